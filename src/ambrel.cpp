@@ -1,0 +1,3 @@
+#include "ambrel.h"
+
+int main() { return 0; }

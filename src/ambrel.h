@@ -1,0 +1,103 @@
+// Ambrel: the options record, the value codes of its choice settings and the status codes that
+// every stage of the pipeline reports.
+#ifndef AMBREL_AMBREL_H
+#define AMBREL_AMBREL_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Status codes. Every stage returns one of these (or keeps it in a `status` member); the driver
+// turns them into messages.
+constexpr uint16_t ERR_NONE = 0;
+constexpr uint16_t ERR_OUT_OF_MEMORY = 1;
+constexpr uint16_t ERR_TABLE_MISSING = 2;
+constexpr uint16_t ERR_ENCODING_MISSING = 3;
+constexpr uint16_t ERR_BAD_ENCODING = 4;
+constexpr uint16_t ERR_NO_CHARMAP = 5;
+constexpr uint16_t ERR_OPEN_FAILED = 6;
+constexpr uint16_t ERR_NO_KERNING = 7;
+// A required table lies outside the file or is too short for the fields read from it.
+constexpr uint16_t ERR_BAD_FONT = 8;
+constexpr uint16_t ERR_BAD_VALUE = 9;
+constexpr uint16_t ERR_TRIANGULATE = 10;
+// A nested configuration file held a bad word; its message has already been printed and the
+// program must end with exit status 1 without another message.
+constexpr uint16_t ERR_CONFIG_REPORTED = 11;
+
+// Value codes of the choice settings. The name of each code is also the option value selecting it.
+constexpr uint16_t RAW = 0;
+constexpr uint16_t POV = 1;
+constexpr uint16_t RIB = 2;
+constexpr uint16_t DXF = 3;
+constexpr uint16_t VIVID = 4;
+constexpr uint16_t ROUND = 5;
+constexpr uint16_t FLAT = 6;
+constexpr uint16_t SMOOTH = 7;
+constexpr uint16_t LEFT = 8;
+constexpr uint16_t RIGHT = 9;
+constexpr uint16_t CENTER = 10;
+constexpr uint16_t BOTTOM = 11;
+constexpr uint16_t BASELINE = 12;
+constexpr uint16_t TOP = 13;
+constexpr uint16_t BACK = 14;
+constexpr uint16_t FRONT = 15;
+constexpr uint16_t RAD = 16;
+
+// Character map selection (`mapType`) and the stored-only `language` setting.
+constexpr uint16_t MAC = 1;
+constexpr uint16_t MS = 2;
+constexpr uint16_t USENGLISH = 0;
+constexpr uint16_t UKENGLISH = 1;
+
+// Every setting of a run. The driver owns the one record; the option parser writes it and from
+// then on everything else only reads it. An empty text means "not set".
+class AmbrelOptions {
+public:
+    std::string fontFileName;                 // font; empty: no font named
+    std::string fontPath;                     // font-path: directories separated by ';' or ':'
+    std::string outputFileName = "ambrel.inc";
+    std::string outputPath;                   // output-path; empty: the current directory
+    std::string objectName = "AMBREL_OBJECT";
+    uint16_t outputFormat = POV;
+    uint16_t bevelType = FLAT;
+    uint16_t triangleType = SMOOTH;
+    double depth = 0.2;
+    uint16_t xPosition = CENTER;
+    uint16_t yPosition = CENTER;
+    uint16_t zPosition = CENTER;
+    uint16_t frontFaceOn = 1;
+    uint16_t backFaceOn = 1;
+    uint16_t frontBevelOn = 1;
+    uint16_t backBevelOn = 1;
+    uint16_t sidesOn = 1;
+    uint16_t charCode = 65;
+    // 1 when charCode came from a `char` word (a Unicode character, converted for the
+    // Macintosh map when the run starts); 0 when it came from `code` or is the initial value.
+    uint16_t charCodeIsText = 0;
+    // The characters of `string`; empty means single-character mode (`charCode` is generated).
+    std::vector<uint16_t> stringCodes;
+    double frontFaceCut = 0;
+    double backFaceCut = 0;
+    double frontSideCut = 0;
+    double backSideCut = 0;
+    std::string frontFaceTexture;
+    std::string backFaceTexture;
+    std::string frontBevelTexture;
+    std::string backBevelTexture;
+    std::string sideTexture;
+    double spacing = 0;
+    double spaceTo = 0;
+    double smoothingThreshold = 0.4;          // radians
+    uint16_t resolution = 5;
+    uint16_t mapType = MS;
+    uint16_t language = 1033;
+    uint16_t precision = 6;
+    uint16_t verbose = 1;
+    uint16_t constants = 1;
+
+    bool stringMode() const { return !stringCodes.empty(); }
+    size_t stringLength() const { return stringCodes.size(); }
+};
+
+#endif

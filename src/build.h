@@ -1,0 +1,32 @@
+// Glyph mesh building: contours to polygons, front and back faces, side walls and bevels.
+#ifndef AMBREL_BUILD_H
+#define AMBREL_BUILD_H
+
+#include <cstdint>
+
+#include "ambrel.h"
+#include "geometry.h"
+#include "truetype.h"
+
+// One point of the quadratic arc from p0 over control point p1 to p2 at parameter t; z is p0.z.
+VECTOR ApproximateQuadraticSpline(VECTOR p0, VECTOR p1, VECTOR p2, double t);
+
+// Flattens one contour of a glyph into `polygon` in em units, `resolution` points per arc, every
+// point at depth z / unitsPerEm, and records its orientation. A glyph without that contour
+// leaves the polygon untouched.
+void PolygonizeContour(const TTFont& font, uint16_t glyph, uint16_t contour, uint16_t resolution,
+                       double z, POLYGON& polygon);
+
+// Appends the front and back face triangles of one glyph, placed by `offset` (its z is ignored).
+// Returns ERR_NONE, ERR_OUT_OF_MEMORY or ERR_TRIANGULATE.
+uint16_t CreateFaces(const TTFont& font, uint16_t glyphIndex, const AmbrelOptions& options,
+                     VECTOR offset, TRIANGLELIST& frontFaceTriangles,
+                     TRIANGLELIST& backFaceTriangles);
+
+// Appends the wall triangles of one glyph and, where the cuts ask for them, its front and back
+// bevel triangles, placed by `placement`. Returns ERR_NONE or ERR_OUT_OF_MEMORY.
+uint16_t CreateSides(const TTFont& font, uint16_t glyphIndex, const AmbrelOptions& options,
+                     VECTOR placement, TRIANGLELIST& frontBevelTriangles,
+                     TRIANGLELIST& backBevelTriangles, TRIANGLELIST& sideTriangles);
+
+#endif

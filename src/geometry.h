@@ -1,0 +1,114 @@
+// Plane geometry: vectors, triangles and triangle lists, polygons with their predicates,
+// ear-clipping triangulation, hole bridges and offsetting along corner bisectors.
+#ifndef AMBREL_GEOMETRY_H
+#define AMBREL_GEOMETRY_H
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "ambrel.h"
+
+// A point or a direction in space. All operations are plain IEEE double arithmetic in the order
+// written, without guards.
+class VECTOR {
+public:
+    double x = 0;
+    double y = 0;
+    double z = 0;
+
+    VECTOR() = default;
+    VECTOR(double xValue, double yValue, double zValue) : x(xValue), y(yValue), z(zValue) {}
+
+    // sqrt(x*x + y*y + z*z)
+    double Length() const;
+    // Each component divided by the length; a zero vector gives non-finite components.
+    VECTOR Normalized() const;
+};
+
+VECTOR operator+(const VECTOR& a, const VECTOR& b);
+VECTOR operator-(const VECTOR& a, const VECTOR& b);
+VECTOR operator*(double s, const VECTOR& v);
+// a.x*b.x + a.y*b.y + a.z*b.z
+double Dot(const VECTOR& a, const VECTOR& b);
+// (ay*bz - az*by, az*bx - ax*bz, ax*by - ay*bx)
+VECTOR Cross(const VECTOR& a, const VECTOR& b);
+
+// One output triangle with a normal at each corner; the vertex order is its winding.
+class TRIANGLE {
+public:
+    VECTOR vertex1, vertex2, vertex3;
+    VECTOR normal1, normal2, normal3;
+
+    TRIANGLE() = default;
+    TRIANGLE(const VECTOR& v1, const VECTOR& v2, const VECTOR& v3, const VECTOR& n1,
+             const VECTOR& n2, const VECTOR& n3)
+        : vertex1(v1), vertex2(v2), vertex3(v3), normal1(n1), normal2(n2), normal3(n3) {}
+};
+
+class TRIANGLENODE {
+public:
+    std::unique_ptr<TRIANGLE> triangle;
+    std::unique_ptr<TRIANGLENODE> next;
+};
+
+// Triangles in insertion order. The list owns its nodes and their triangles.
+class TRIANGLELIST {
+public:
+    int32_t count = 0;
+    std::unique_ptr<TRIANGLENODE> first;
+    TRIANGLENODE* current = nullptr;  // cursor of walks over the list
+    TRIANGLENODE* last = nullptr;
+
+    TRIANGLELIST() = default;
+    TRIANGLELIST(const TRIANGLELIST&) = delete;
+    TRIANGLELIST& operator=(const TRIANGLELIST&) = delete;
+    ~TRIANGLELIST();
+
+    // Appends the triangle and returns 1; returns 0, leaving list and triangle untouched, when
+    // the node cannot be allocated.
+    int Add(std::unique_ptr<TRIANGLE>&& triangle);
+    // Deletes every triangle and node (iteratively, however long the list).
+    void Empty();
+};
+
+// A closed polygon of points in a plane of constant z; the last point joins the first.
+class POLYGON {
+public:
+    std::vector<VECTOR> vertices;
+    // 1 when the signed area is zero or positive (counter-clockwise), 0 when clockwise.
+    int16_t orientation = 0;
+
+    POLYGON() = default;
+    // Takes over the points and sets orientation from findOrientation.
+    explicit POLYGON(std::vector<VECTOR>&& points);
+
+    long numpoints() const { return static_cast<long>(vertices.size()); }
+
+    int16_t findOrientation() const;
+    // Turn test of points a, b, c: 1 for a left turn, 0 for a right turn; the zero cases are
+    // settled exactly (distinct collinear points 1, a repeated point 0).
+    int16_t findDeterminant(long a, long b, long c) const;
+    // 1 when no point of list[0..count) other than a, b, c lies inside the candidate ear a, b, c.
+    int16_t noneInside(long a, long b, long c, long count, const long* list) const;
+    // Removes consecutive duplicate points (the last point is not compared with the first).
+    void Correct();
+    // Whether this polygon's first point lies inside `other` (crossing count, z ignored).
+    int16_t isInside(const POLYGON& other) const;
+    void SetDepth(double z);
+    void Translate(const VECTOR& t);
+    // Ear clipping into `list`; ERR_NONE or ERR_TRIANGULATE. A non-zero progress flag writes the
+    // spinner on standard output.
+    uint16_t Triangulate(TRIANGLELIST& list, uint16_t progress) const;
+    // Joins a hole into this outline through a two-way bridge.
+    void Combine(const POLYGON& hole);
+    // Moves every point along its corner bisector so that both edges move by d.
+    void Shrink(double d);
+    void Shrink(POLYGON& out, double d) const;
+};
+
+// Debugging print: "EMPTY POLYGON" or "POLYGON with N sides:" and one "   <x,y,z>" line a point.
+std::ostream& operator<<(std::ostream& out, const POLYGON& polygon);
+
+#endif

@@ -1,0 +1,35 @@
+// The option language: keyword=value words from the command line and from configuration files.
+#ifndef AMBREL_PARSE_H
+#define AMBREL_PARSE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ambrel.h"
+
+// Most words read from one configuration file; later words are ignored.
+constexpr size_t MAX_CONFIG_WORDS = 200;
+// Most configuration files open through `config` at once.
+constexpr int MAX_CONFIG_NESTING = 32;
+
+// Splits a configuration file into whitespace-separated words (at most MAX_CONFIG_WORDS, each of
+// any length). Returns ERR_NONE, ERR_OPEN_FAILED (words untouched) or ERR_OUT_OF_MEMORY.
+uint16_t ReadOptions(const std::string& fileName, std::vector<std::string>& words);
+
+// Applies `words` in order to `options`. Returns 1 when all were applied; 0 at the first rejected
+// word, with errorCode ERR_BAD_VALUE, ERR_OUT_OF_MEMORY or ERR_CONFIG_REPORTED (a word of a
+// nested configuration file was rejected and its message printed) and errorIndex its position.
+// Warnings and nested-file errors are printed on standard output.
+int ParseOptions(const std::vector<std::string>& words, AmbrelOptions& options, int& errorCode,
+                 int& errorIndex);
+
+// Converts the codes that came from `char` and `string` text to Mac OS Roman where that encoding
+// has the character; the driver calls it once when the run starts with the Macintosh map.
+void ConvertToMacRoman(AmbrelOptions& options);
+
+// The UTF-8 text of the character a code stands for under the given map (Mac OS Roman codes
+// 128 to 255 under MAC, Unicode otherwise).
+std::string CodeToUtf8(uint16_t code, uint16_t mapType);
+
+#endif

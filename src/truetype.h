@@ -1,0 +1,111 @@
+// The TrueType font reader: decodes every table the program needs while the font is constructed
+// and then answers every question from its own members.
+#ifndef AMBREL_TRUETYPE_H
+#define AMBREL_TRUETYPE_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ambrel.h"
+
+constexpr uint8_t OFF_CURVE = 1;
+constexpr uint8_t ON_CURVE = 2;
+
+class POINT {
+public:
+    int16_t x = 0;
+    int16_t y = 0;
+    uint8_t type = 0;  // ON_CURVE or OFF_CURVE
+};
+
+class CONTOUR {
+public:
+    std::vector<POINT> points;  // in outline order
+};
+
+class GLYPH {
+public:
+    int16_t numberOfContours = 0;  // 0 for an empty glyph or one whose outline could not be read
+    int16_t xMin = 0;
+    int16_t yMin = 0;
+    int16_t xMax = 0;
+    int16_t yMax = 0;
+    std::vector<CONTOUR> contours;  // numberOfContours records
+    uint16_t advanceWidth = 0;
+    int16_t leftSideBearing = 0;
+    int16_t rightSideBearing = 0;
+};
+
+class KERNPAIR {
+public:
+    uint16_t left = 0;
+    uint16_t right = 0;
+    int16_t value = 0;
+};
+
+class TTFont {
+public:
+    // Finds fileName along fontPath (directories separated by ';' or ':'; empty: none), then as
+    // given, and decodes it. The caller reads `status`; only a font with status ERR_NONE is used.
+    TTFont(const std::string& fileName, const std::string& fontPath, uint16_t platformID,
+           uint16_t encodingID, uint16_t languageID);
+    // mapCode MAC (1) stands for platform 1, encoding 0, language 0; MS (2) for 3, 1, 1033.
+    TTFont(const std::string& fileName, const std::string& fontPath, uint16_t mapCode);
+    // Decodes a font file image already in memory.
+    TTFont(std::vector<uint8_t> fileImage, uint16_t platformID, uint16_t encodingID,
+           uint16_t languageID);
+
+    // Glyph index of a character code under the kept character map; 0 when unmapped.
+    uint16_t getGlyphIndex(uint16_t code);
+    // Kerning adjustment of an ordered pair of glyph indices, in font units; 0 when not listed.
+    int16_t Kerning(uint16_t left, uint16_t right) const;
+    // The record of the glyph a character maps to (glyph 0 when the index is not below
+    // numGlyphs); null when the font has no glyphs.
+    const GLYPH* Glyph(uint16_t code);
+
+    // Bounds-checked accessors by glyph index; each answers 0 when an index is out of range.
+    int16_t NumContours(uint16_t glyph) const;
+    uint16_t NumPoints(uint16_t glyph, uint16_t contour) const;
+    uint8_t PointType(uint16_t glyph, uint16_t contour, uint16_t point) const;
+    int16_t PointX(uint16_t glyph, uint16_t contour, uint16_t point) const;
+    int16_t PointY(uint16_t glyph, uint16_t contour, uint16_t point) const;
+    int16_t GlyphXMin(uint16_t glyph) const;
+    int16_t GlyphYMin(uint16_t glyph) const;
+    int16_t GlyphXMax(uint16_t glyph) const;
+    int16_t GlyphYMax(uint16_t glyph) const;
+
+    std::vector<GLYPH> glyphs;
+    std::vector<uint8_t> cmapData;
+    std::vector<uint32_t> glyphLocations;
+    std::vector<KERNPAIR> kernPairs;
+    uint16_t numberOfHMetrics = 0;
+    uint16_t numTables = 0;
+    uint16_t cmapFormat = 0;
+    uint16_t status = ERR_NONE;
+    int16_t indexToLocFormat = 0;
+    uint16_t numGlyphs = 0;
+    std::optional<std::string> legalNotice;
+    std::optional<std::string> familyName;
+    std::optional<std::string> fullName;
+    std::optional<std::string> subfamilyName;
+    std::optional<std::string> uniqueName;
+    std::optional<std::string> versionString;
+    int16_t xMax = 0;
+    int16_t xMin = 0;
+    int16_t yMax = 0;
+    int16_t yMin = 0;
+    uint16_t unitsPerEm = 0;
+    int16_t ascender = 0;
+    int16_t descender = 0;
+    int16_t lineGap = 0;
+    uint16_t platformID = 0;
+    uint16_t encodingID = 0;
+    uint16_t languageID = 0;
+
+private:
+    // The loading steps (readFontData, getTableDirEntry, the table readers) go here.
+};
+
+#endif
