@@ -1,3 +1,182 @@
+// The program driver: establishes the settings, opens the font and the output file, prints the
+// banner and summary, runs generation and reports the outcome.
 #include "ambrel.h"
 
-int main() { return 0; }
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "output.h"
+#include "parse.h"
+#include "truetype.h"
+
+namespace {
+
+// Every banner line is this wide.
+constexpr size_t BANNER_WIDTH = 67;
+
+// `text` padded with spaces to the banner width, the odd space going to the right.
+std::string centred(const std::string& text) {
+    const size_t lead = (BANNER_WIDTH - text.size()) / 2;
+    return std::string(lead, ' ') + text + std::string(BANNER_WIDTH - lead - text.size(), ' ');
+}
+
+void printRule() { std::cout << std::string(BANNER_WIDTH, '-') << '\n'; }
+
+const char* formatName(uint16_t outputFormat) {
+    switch (outputFormat) {
+        case RAW: return "RAW";
+        case POV: return "POV-Ray 2.x";
+        case RIB: return "RenderMan RIB";
+        case DXF: return "AutoCad DXF";
+        case VIVID: return "Vivid 2.0";
+        case RAD: return "Radiance 2.x";
+        default: return "";
+    }
+}
+
+std::string objectText(const AmbrelOptions& options) {
+    if (!options.stringMode()) return "'" + CodeToUtf8(options.charCode, options.mapType) + "'";
+    std::string text = "\"";
+    for (uint16_t code : options.stringCodes) text += CodeToUtf8(code, options.mapType);
+    return text + "\"";
+}
+
+void printSummary(const TTFont& font, const AmbrelOptions& options) {
+    std::cout << '\n'
+              << "Font:     " << (font.fullName ? *font.fullName : std::string("(null)")) << '\n'
+              << "Object:   " << objectText(options) << '\n'
+              << "Encoding: " << (options.mapType == MS ? "Microsoft" : "Macintosh") << "\n\n"
+              << "Output Filename: " << options.outputFileName << '\n'
+              << "Object Format:   " << formatName(options.outputFormat) << '\n'
+              << "Object Name:     " << options.objectName << "\n\n";
+}
+
+// The message of a font that failed to load. Every status but the two that let the run go on
+// ends the run.
+void printFontFailure(uint16_t status, const std::string& fontFileName) {
+    std::cout << '\n';
+    switch (status) {
+        case ERR_OUT_OF_MEMORY: std::cout << "ERROR: Out of memory.\n\n"; break;
+        case ERR_TABLE_MISSING:
+            std::cout << "ERROR: A required part of this TrueType font is missing.\n\n";
+            break;
+        case ERR_BAD_ENCODING:
+            std::cout << "ERROR: An invalid or unsupported character encoding method\n"
+                      << "       was specified.\n\n";
+            break;
+        case ERR_OPEN_FAILED:
+            std::cout << "ERROR: Unable to open font file \"" << fontFileName << "\".\n\n";
+            break;
+        default: std::cout << "ERROR: Unable to read font file.\n"; break;
+    }
+}
+
+// The report after generation; answers the exit status.
+int reportGeneration(uint16_t status, bool written, const AmbrelOptions& options) {
+    const char* failure = nullptr;
+    switch (status) {
+        case ERR_NONE: failure = written ? nullptr : "ERROR:  Unable to write output file."; break;
+        case ERR_OUT_OF_MEMORY: failure = "ERROR:  Out Of Memory."; break;
+        case ERR_TRIANGULATE: failure = "ERROR:  Unable to Triangulate."; break;
+        default: failure = "ERROR:  Fatal Error."; break;
+    }
+    if (failure != nullptr) {
+        std::cout << failure << "\n        Output file is probably incomplete.\n\n" << std::flush;
+        return 1;
+    }
+    if (options.verbose) std::cout << "\nOutput File Successfully Created!\n\n" << std::flush;
+    return 0;
+}
+
+int run(int argc, char** argv) {
+    AmbrelOptions options;
+    int errorCode = 0;
+    int errorIndex = 0;
+
+    {
+        std::vector<std::string> words;
+        const uint16_t status = ReadOptions("ambrel.def", words);
+        if (status == ERR_OUT_OF_MEMORY) {
+            std::cout << "\nERROR: Out of memory.\n";
+            return 1;
+        }
+        if (status == ERR_NONE && !ParseOptions(words, options, errorCode, errorIndex)) {
+            if (errorCode != ERR_CONFIG_REPORTED) {
+                std::cout << "\nERROR: Invalid option \"" << words[static_cast<size_t>(errorIndex)]
+                          << "\"\n       in configuration file \"ambrel.def\"\n\n";
+            }
+            return 1;
+        }
+    }
+
+    if (argc > 1) {
+        const std::vector<std::string> words(argv + 1, argv + argc);
+        if (!ParseOptions(words, options, errorCode, errorIndex)) {
+            if (errorCode != ERR_CONFIG_REPORTED) {
+                std::cout << "\nERROR: Invalid command line option \""
+                          << words[static_cast<size_t>(errorIndex)] << "\"\n\n";
+            }
+            return 1;
+        }
+    }
+
+    if (options.fontFileName.empty()) {
+        std::cout << "\nERROR: No Font File Specified.\n\n";
+        return 1;
+    }
+    // Characters given as text are Unicode; the Macintosh character map wants Mac OS Roman.
+    if (options.mapType == MAC) ConvertToMacRoman(options);
+
+    TTFont font = options.mapType == MS
+                      ? TTFont(options.fontFileName, options.fontPath, 3, 1, 1033)
+                      : TTFont(options.fontFileName, options.fontPath, 1, 0, 0);
+    if (font.status != ERR_NONE && font.status != ERR_NO_KERNING) {
+        printFontFailure(font.status, options.fontFileName);
+        return 1;
+    }
+
+    const std::string outputName = options.outputPath.empty()
+                                       ? options.outputFileName
+                                       : options.outputPath + "/" + options.outputFileName;
+    std::ofstream output(outputName, std::ios::out | std::ios::trunc);
+    if (!output.is_open()) {
+        std::cout << "\nERROR: Unable to open \"" << options.outputFileName << "\" for output.\n\n";
+        return 1;
+    }
+
+    if (options.verbose) {
+        PrintGreeting();
+        if (options.outputFormat == RIB) PrintPixarCopyright();
+        printSummary(font, options);
+        std::cout << std::flush;
+    }
+
+    const uint16_t status = OutputObjects(output, font, options);
+    // Success is only reported once every byte has reached the file.
+    output.flush();
+    output.close();
+    return reportGeneration(status, !output.fail(), options);
+}
+
+}  // namespace
+
+void PrintGreeting() {
+    printRule();
+    std::cout << std::string(23, ' ') << "Ambrel Version 1.51" << std::string(25, ' ') << '\n'
+              << std::string(17, ' ') << "3-D Text Object Creation Utility" << std::string(18, ' ')
+              << "\n\n"
+              << centred("Copyright (c) 2026 the Ambrel developers") << '\n';
+    printRule();
+}
+
+void PrintPixarCopyright() {
+    std::cout << centred("The RenderMan Interface Procedures and the RIB Protocol") << '\n'
+              << centred("are the property of Pixar.") << '\n'
+              << centred("All rights reserved.") << '\n'
+              << centred("RenderMan is a registered trademark of Pixar.") << '\n';
+    printRule();
+}
+
+int main(int argc, char** argv) { return run(argc, argv); }

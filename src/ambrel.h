@@ -100,4 +100,9 @@ public:
     size_t stringLength() const { return stringCodes.size(); }
 };
 
+// The banner: the greeting, and the RenderMan notice that follows it in RIB runs. Both print on
+// standard output.
+void PrintGreeting();
+void PrintPixarCopyright();
+
 #endif
