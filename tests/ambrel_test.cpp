@@ -1,0 +1,279 @@
+// The driver, run as users run it: the built program in a scratch directory, with no input,
+// compared by its whole console output and its exit status.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+const std::string DEJAVU_DIR = "/usr/share/fonts/truetype/dejavu";
+const std::string DEJAVU_SANS = DEJAVU_DIR + "/DejaVuSans.ttf";
+
+std::string ShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The standard output of a shell command, and its exit status.
+class Outcome {
+public:
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+Outcome Shell(const std::string& command) {
+    Outcome run;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    for (size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+    const int wait = pclose(pipe);
+    run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+    return run;
+}
+
+// Runs the program in `dir` with the given words.
+Outcome Ambrel(const TempDir& dir, const Words& words) {
+    TempDir errors;
+    std::string command = "cd " + ShellQuoted(dir.path()) + " && exec " + ShellQuoted(AMBREL_EXE);
+    for (const std::string& word : words) command += " " + ShellQuoted(word);
+    command += " </dev/null 2>" + ShellQuoted(errors.file("stderr"));
+    Outcome run = Shell(command);
+    run.err = ReadFile(errors.file("stderr"));
+    return run;
+}
+
+bool HaveDejaVuSans() { return !ReadFile(DEJAVU_SANS).empty(); }
+
+// The full name fontTools reads from a font's naming table for the given identifiers.
+std::string FontToolsFullName(const std::string& path, int platform, int encoding,
+                              int language) {
+    const std::string script = "from fontTools.ttLib import TTFont\n"
+                               "import sys\n"
+                               "r = TTFont(sys.argv[1])['name'].getName(4, " +
+                               std::to_string(platform) + ", " + std::to_string(encoding) +
+                               ", " + std::to_string(language) +
+                               ")\n"
+                               "sys.stdout.write(r.toUnicode())\n";
+    return Shell("/usr/bin/python3 -c " + ShellQuoted(script) + " " + ShellQuoted(path)).out;
+}
+
+const std::string RULE = std::string(67, '-') + "\n";
+const std::string GREETING =
+    RULE +
+    "                       Ambrel Version 1.51                         \n"
+    "                 3-D Text Object Creation Utility                  \n"
+    "\n"
+    "             Copyright (c) 2026 the Ambrel developers              \n" +
+    RULE;
+const std::string RENDERMAN_NOTICE =
+    "      The RenderMan Interface Procedures and the RIB Protocol      \n"
+    "                    are the property of Pixar.                     \n"
+    "                       All rights reserved.                        \n"
+    "           RenderMan is a registered trademark of Pixar.           \n" +
+    RULE;
+
+std::string Summary(const std::string& fontName, const std::string& object,
+                    const std::string& encoding, const std::string& output,
+                    const std::string& format, const std::string& name) {
+    return "\nFont:     " + fontName + "\nObject:   " + object + "\nEncoding: " + encoding +
+           "\n\nOutput Filename: " + output + "\nObject Format:   " + format +
+           "\nObject Name:     " + name + "\n\n";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures before the font is opened
+
+class EarlyFailure {
+public:
+    const char* what;
+    const char* ambrelDef;  // null: no default configuration file
+    Words words;
+    std::string console;
+};
+
+const EarlyFailure EARLY_FAILURES[] = {
+    {"nothing given", nullptr, {}, "\nERROR: No Font File Specified.\n\n"},
+    {"only other settings", nullptr, {"depth=0.5", "format=RIB"},
+     "\nERROR: No Font File Specified.\n\n"},
+    {"bad command-line value", nullptr, {"font=x.ttf", "depth=deep", "name=X"},
+     "\nERROR: Invalid command line option \"depth=deep\"\n\n"},
+    {"bare file name", nullptr, {"DejaVuSans.ttf"},
+     "\nERROR: Invalid command line option \"DejaVuSans.ttf\"\n\n"},
+    {"bad word in ambrel.def", "font=x.ttf\nverbose=on\n", {"verbose=OFF"},
+     "\nERROR: Invalid option \"verbose=on\"\n       in configuration file \"ambrel.def\"\n\n"},
+    {"bad word in a file named on the command line", nullptr, {"config=inner.cfg"},
+     "\n   ERROR: Invalid option \"bogus=1\"\n          in configuration file \"inner.cfg\"\n\n"},
+    {"bad word in a file named by ambrel.def", "config=inner.cfg", {},
+     "\n   ERROR: Invalid option \"bogus=1\"\n          in configuration file \"inner.cfg\"\n\n"},
+    {"missing nested file", nullptr, {"config=absent.cfg"},
+     "\n   WARNING: Unable to open configuration file \"absent.cfg\".\n"
+     "            Ignoring...\n\n"
+     "\nERROR: No Font File Specified.\n\n"},
+    {"font file not found", nullptr, {"font=absent.ttf", "font-path=fonts:elsewhere"},
+     "\nERROR: Unable to open font file \"absent.ttf\".\n\n"},
+    {"font named by ambrel.def", "font=absent.ttf", {},
+     "\nERROR: Unable to open font file \"absent.ttf\".\n\n"},
+    {"command line overrides ambrel.def", "font=absent.ttf", {"font=other.ttf"},
+     "\nERROR: Unable to open font file \"other.ttf\".\n\n"},
+};
+
+TEST(Driver, FailuresBeforeTheFontOpens) {
+    for (const EarlyFailure& failure : EARLY_FAILURES) {
+        TempDir dir;
+        if (failure.ambrelDef != nullptr) dir.write("ambrel.def", failure.ambrelDef);
+        dir.write("inner.cfg", "name=inner bogus=1 name=unreached");
+        const Outcome run = Ambrel(dir, failure.words);
+        EXPECT_EQ(run.out, failure.console) << failure.what;
+        EXPECT_EQ(run.status, 1) << failure.what;
+        EXPECT_EQ(run.err, "") << failure.what;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runs on a real font
+
+class DejaVuRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveDejaVuSans()) GTEST_SKIP() << DEJAVU_SANS << " is not installed";
+        fullName = FontToolsFullName(DEJAVU_SANS, 3, 1, 1033);
+        ASSERT_FALSE(fullName.empty());
+    }
+
+    Outcome Ambrel(const Words& words) {
+        Words all{"font=DejaVuSans.ttf", "font-path=" + DEJAVU_DIR};
+        all.insert(all.end(), words.begin(), words.end());
+        return ::Ambrel(dir, all);
+    }
+
+    TempDir dir;
+    std::string fullName;
+};
+
+TEST_F(DejaVuRun, BannerAndSummary) {
+    const Outcome run = Ambrel({});
+    EXPECT_EQ(run.out, GREETING +
+                           Summary(fullName, "'A'", "Microsoft", "ambrel.inc", "POV-Ray 2.x",
+                                   "AMBREL_OBJECT") +
+                           "\nOutput File Successfully Created!\n\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(DejaVuRun, RenderManNoticeClosesTheBanner) {
+    const Outcome run = Ambrel({"format=RIB", "string=Ambrel", "name=LOGO", "output=logo.rib"});
+    EXPECT_EQ(run.out, GREETING + RENDERMAN_NOTICE +
+                           Summary(fullName, "\"Ambrel\"", "Microsoft", "logo.rib",
+                                   "RenderMan RIB", "LOGO") +
+                           "\nOutput File Successfully Created!\n\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(DejaVuRun, SummaryNamesEveryFormat) {
+    const std::pair<const char*, const char*> formats[] = {
+        {"RAW", "RAW"},         {"POV", "POV-Ray 2.x"}, {"DXF", "AutoCad DXF"},
+        {"VIVID", "Vivid 2.0"}, {"RAD", "Radiance 2.x"}};
+    for (const auto& [word, name] : formats) {
+        const Outcome run = Ambrel({std::string("format=") + word});
+        EXPECT_NE(run.out.find("\nObject Format:   " + std::string(name) + "\n"),
+                  std::string::npos)
+            << word;
+        EXPECT_EQ(run.out.find("Pixar"), std::string::npos) << word;
+    }
+}
+
+TEST_F(DejaVuRun, SummaryShowsCharactersAsUtf8) {
+    const std::pair<Words, std::string> cases[] = {
+        {{"code=321"}, "'\xC5\x81'"},
+        {{"char=\xC3\xA9"}, "'\xC3\xA9'"},
+        {{"string=Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC"}, "\"Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC\""},
+        {{"string=\xE9t\xE9"}, "\"\xC3\xA9t\xC3\xA9\""},  // Latin-1 bytes
+    };
+    for (const auto& [words, object] : cases) {
+        const Outcome run = Ambrel(words);
+        EXPECT_NE(run.out.find("\nObject:   " + object + "\nEncoding: Microsoft\n"),
+                  std::string::npos)
+            << run.out;
+    }
+}
+
+TEST_F(DejaVuRun, MacintoshMapShowsTheMacintoshName) {
+    const std::string macName = FontToolsFullName(DEJAVU_SANS, 1, 0, 0);
+    ASSERT_FALSE(macName.empty());
+    const Outcome run = Ambrel({"map=MAC", "string=\xC3\xA9\xE2\x82\xAC", "verbose=ON"});
+    EXPECT_EQ(run.out, GREETING +
+                           Summary(macName, "\"\xC3\xA9\xE2\x82\xAC\"", "Macintosh", "ambrel.inc",
+                                   "POV-Ray 2.x", "AMBREL_OBJECT") +
+                           "\nOutput File Successfully Created!\n\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(DejaVuRun, QuietRunPrintsNothing) {
+    dir.write("ambrel.def", "verbose=OFF");
+    const Outcome run = Ambrel({});
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::ifstream(dir.file("ambrel.inc")).good());
+}
+
+TEST_F(DejaVuRun, OutputPathIsNotShown) {
+    TempDir target;
+    const Outcome run = Ambrel({"output-path=" + target.path(), "output=text.pov"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\nOutput Filename: text.pov\n"), std::string::npos);
+    EXPECT_TRUE(std::ifstream(target.file("text.pov")).good());
+    EXPECT_FALSE(std::ifstream(dir.file("text.pov")).good());
+}
+
+TEST_F(DejaVuRun, OutputFileThatCannotBeOpened) {
+    for (const Words& words : {Words{"output-path=" + dir.file("absent")},
+                               Words{"output=" + std::string(300, 'o')}}) {
+        const Outcome run = Ambrel(words);
+        const std::string shown = words[0].rfind("output=", 0) == 0 ? words[0].substr(7)
+                                                                     : std::string("ambrel.inc");
+        EXPECT_EQ(run.out, "\nERROR: Unable to open \"" + shown + "\" for output.\n\n");
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+TEST_F(DejaVuRun, LongOutputPathIsUsedWhole) {
+    std::string path = dir.path();
+    while (path.size() < 1500) {
+        path += "/" + std::string(200, 'd');
+        ASSERT_EQ(Shell("mkdir " + ShellQuoted(path)).status, 0);
+    }
+    const Outcome run = Ambrel({"output-path=" + path, "verbose=OFF"});
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(std::ifstream(path + "/ambrel.inc").good());
+}
+
+TEST_F(DejaVuRun, FullDiskIsReportedAfterGeneration) {
+    // Only meaningful once generation writes something.
+    ASSERT_EQ(Ambrel({"verbose=OFF", "output=probe.inc"}).status, 0);
+    if (ReadFile(dir.file("probe.inc")).empty()) GTEST_SKIP() << "generation writes nothing yet";
+    for (const char* verbose : {"verbose=ON", "verbose=OFF"}) {
+        const Outcome run = Ambrel({"output=/dev/full", verbose});
+        const std::string report =
+            "ERROR:  Unable to write output file.\n        Output file is probably incomplete.\n\n";
+        ASSERT_GE(run.out.size(), report.size());
+        EXPECT_EQ(run.out.substr(run.out.size() - report.size()), report) << verbose;
+        EXPECT_EQ(run.out.find("Successfully"), std::string::npos) << verbose;
+        EXPECT_EQ(run.status, 1) << verbose;
+    }
+}
+
+}  // namespace
