@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/font_builder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -138,6 +139,65 @@ TEST(Driver, FailuresBeforeTheFontOpens) {
         EXPECT_EQ(run.out, failure.console) << failure.what;
         EXPECT_EQ(run.status, 1) << failure.what;
         EXPECT_EQ(run.err, "") << failure.what;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fonts assembled by the tests: how each state of the font reaches the console
+
+class AssembledFont {
+public:
+    const char* what;
+    void (*change)(fontbuild::FontBuilder&);
+    Words words;
+    std::string console;
+    int status;
+};
+
+const AssembledFont ASSEMBLED_FONTS[] = {
+    {"complete font", [](fontbuild::FontBuilder&) {}, {"verbose=OFF"}, "", 0},
+    {"missing table", [](fontbuild::FontBuilder& font) { font.omit("hhea"); }, {},
+     "\nERROR: A required part of this TrueType font is missing.\n\n", 1},
+    {"header cut short",
+     [](fontbuild::FontBuilder& font) { font.data("head").resize(20); }, {},
+     "\nERROR: Unable to read font file.\n", 1},
+    {"table outside the file",
+     [](fontbuild::FontBuilder& font) { font.find("maxp")->offset = 0x7FFFFFF0; }, {},
+     "\nERROR: Unable to read font file.\n", 1},
+    {"Microsoft full name", [](fontbuild::FontBuilder&) {}, {"code=321"},
+     GREETING +
+         Summary("Sample Regular", "'\xC5\x81'", "Microsoft", "ambrel.inc", "POV-Ray 2.x",
+                 "AMBREL_OBJECT") +
+         "\nOutput File Successfully Created!\n\n",
+     0},
+    {"Macintosh full name", [](fontbuild::FontBuilder&) {}, {"map=MAC", "code=142"},
+     GREETING +
+         Summary("Sample Mac", "'\xC3\xA9'", "Macintosh", "ambrel.inc", "POV-Ray 2.x",
+                 "AMBREL_OBJECT") +
+         "\nOutput File Successfully Created!\n\n",
+     0},
+    {"no full name",
+     [](fontbuild::FontBuilder& font) {
+         font.set("name", fontbuild::nameTable({fontbuild::msName(1, u"Sample")}));
+     },
+     {"format=DXF", "name=X"},
+     GREETING + Summary("(null)", "'A'", "Microsoft", "ambrel.inc", "AutoCad DXF", "X") +
+         "\nOutput File Successfully Created!\n\n",
+     0},
+};
+
+TEST(Driver, FontStatusesAndNames) {
+    for (const AssembledFont& font : ASSEMBLED_FONTS) {
+        TempDir dir;
+        fontbuild::FontBuilder builder = fontbuild::sampleFont().builder();
+        font.change(builder);
+        fontbuild::writeFile(dir.file("sample.ttf"), builder.build());
+        Words words{"font=sample.ttf"};
+        words.insert(words.end(), font.words.begin(), font.words.end());
+        const Outcome run = Ambrel(dir, words);
+        EXPECT_EQ(run.out, font.console) << font.what;
+        EXPECT_EQ(run.status, font.status) << font.what;
+        EXPECT_EQ(run.err, "") << font.what;
     }
 }
 
