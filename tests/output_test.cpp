@@ -1,0 +1,630 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "output.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+std::unique_ptr<TRIANGLE> MakeTriangle(const VECTOR& v1, const VECTOR& v2, const VECTOR& v3,
+                                       const VECTOR& n1 = VECTOR(0, 0, 1),
+                                       const VECTOR& n2 = VECTOR(0, 0, 1),
+                                       const VECTOR& n3 = VECTOR(0, 0, 1)) {
+    return std::make_unique<TRIANGLE>(v1, v2, v3, n1, n2, n3);
+}
+
+void Add(TRIANGLELIST& list, std::unique_ptr<TRIANGLE> triangle) {
+    ASSERT_EQ(list.Add(std::move(triangle)), 1);
+}
+
+std::string Printf(double value, int digits) {
+    int length = std::snprintf(nullptr, 0, "%.*g", digits, value);
+    std::vector<char> text(static_cast<size_t>(length) + 1);
+    std::snprintf(text.data(), text.size(), "%.*g", digits, value);
+    return std::string(text.data(), static_cast<size_t>(length));
+}
+
+std::string Written(uint16_t format, uint16_t triangleType, uint16_t indent, TRIANGLELIST& list,
+                    const std::string& material = "", std::streamsize precision = 6) {
+    std::ostringstream out;
+    out.precision(precision);
+    OutputTriangles(out, format, triangleType, indent, list, material);
+    return out.str();
+}
+
+// Joins lines, each ending with a line break.
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string::size_type start = 0;
+    while (start < text.size()) {
+        std::string::size_type end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+size_t CountOf(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+std::string ReadFixture(const std::string& name) {
+    std::ifstream in(std::string(AMBREL_SOURCE_DIR) + "/tests/fixtures/output/" + name,
+                     std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The five groups of a text object, each list owned here.
+class Groups {
+public:
+    TRIANGLELIST lists[GROUP_COUNT];
+    TRIANGLELIST* pointers[GROUP_COUNT] = {&lists[0], &lists[1], &lists[2], &lists[3], &lists[4]};
+
+    std::string Write(const AmbrelOptions& options, const BOUNDINGBOX& box = BOUNDINGBOX(),
+                      std::streamsize precision = 6) {
+        std::ostringstream out;
+        out.precision(precision);
+        WriteTextObject(out, options, pointers, box);
+        return out.str();
+    }
+};
+
+// One small object: a triangle in every group, and a degenerate side triangle before the real
+// one. With `front-side-cut` set the front bevels are present and the back bevels are not.
+class SmallObject : public ::testing::Test {
+protected:
+    Groups groups;
+    AmbrelOptions options;
+    BOUNDINGBOX box;
+
+    void SetUp() override {
+        const VECTOR up(0, 0, 1), down(0, 0, -1), out(0, -1, 0);
+        Add(groups.lists[GROUP_FRONT_FACES],
+            MakeTriangle({0, 0, 0.1}, {1, 0, 0.1}, {0, 1, 0.1}, up, up, up));
+        Add(groups.lists[GROUP_BACK_FACES],
+            MakeTriangle({0, 1, -0.1}, {1, 0, -0.1}, {0, 0, -0.1}, down, down, down));
+        Add(groups.lists[GROUP_FRONT_BEVELS],
+            MakeTriangle({0, 0, 0.1}, {0.5, 0, 0.05}, {0, 0.5, 0.05}, up, {0.5, 0, 0.5},
+                         {0, 0.5, 0.5}));
+        Add(groups.lists[GROUP_BACK_BEVELS],
+            MakeTriangle({0, 0, -0.1}, {0, 1, -0.1}, {1, 0, -0.1}, down, down, down));
+        Add(groups.lists[GROUP_SIDES],
+            MakeTriangle({0, 0, 0.1}, {0, 0, 0.1}, {1, 0, 0.1}, out, out, out));
+        Add(groups.lists[GROUP_SIDES],
+            MakeTriangle({0, 0, 0.1}, {0, 0, -0.1}, {1, 0, -0.1}, out, out, out));
+        options.objectName = "WORD";
+        options.frontSideCut = 0.02;
+        options.sideTexture = "Gold";
+        box.xMin = -0.5;
+        box.yMin = -0.25;
+        box.zMin = -0.1;
+        box.xMax = 0.5;
+        box.yMax = 0.75;
+        box.zMax = 0.1;
+    }
+
+    std::string Write(uint16_t format) {
+        options.outputFormat = format;
+        return groups.Write(options, box);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Number formatting
+
+TEST(AppendNumber, MatchesPrintfGeneralFormOnATableOfValues) {
+    const double values[] = {
+        0.0, -0.0, 1.0, -1.0, 0.5, 1.0 / 3, -2.0 / 3, 0.1, 9.5, 1e-05, 1.5e-05, 0.0001,
+        0.00012345678, 1234.5, 99999.95, 123456, 999999.5, 1234567, 1e15, 1e16, 1e17, 1e21,
+        1.7976931348623157e308 /* DBL_MAX */, -DBL_MAX, DBL_MIN, DBL_EPSILON,
+        std::numeric_limits<double>::denorm_min(), 2.2250738585072009e-308 /* largest subnormal */,
+        -1.23456789e-310, M_PI, -M_E * 1e100, 4503599627370495.5, 0.000099999999999999999};
+    const int precisions[] = {1, 2, 3, 5, 6, 7, 15, 16, 17, 18, 40, 100, 767, 768, 65535};
+    for (double value : values) {
+        for (int precision : precisions) {
+            std::string text = "x";
+            AppendNumber(text, value, precision);
+            EXPECT_EQ(text, "x" + Printf(value, precision)) << Printf(value, 17) << " at " << precision;
+        }
+        std::string text;
+        AppendNumber(text, value, 0);
+        EXPECT_EQ(text, Printf(value, 6)) << "precision 0 is six digits, value " << Printf(value, 17);
+    }
+}
+
+TEST(AppendNumber, MatchesPrintfOnRandomBitPatterns) {
+    std::mt19937_64 random(20261222);
+    // 800 digits exceed the longest exact expansion of a double (767), like any larger precision.
+    const int precisions[] = {0, 1, 3, 6, 10, 17, 800};
+    for (int i = 0; i < 3000; ++i) {
+        uint64_t bits = random();
+        if (i % 3 == 0) bits &= ~(uint64_t(0x7ff) << 52);  // a third of them subnormal or zero
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value)) continue;
+        for (int precision : precisions) {
+            std::string text;
+            AppendNumber(text, value, precision);
+            ASSERT_EQ(text, Printf(value, precision == 0 ? 6 : precision))
+                << "bits " << std::hex << bits << " at " << std::dec << precision;
+        }
+    }
+}
+
+TEST(AppendNumber, KnownTexts) {
+    const struct {
+        double value;
+        int precision;
+        const char* text;
+    } cases[] = {
+        {-0.0, 6, "-0"},           {1e-05, 6, "1e-05"},     {1234.5, 3, "1.23e+03"},
+        {1.0 / 3, 3, "0.333"},     {1.0 / 3, 0, "0.333333"}, {2.0, 0, "2"},
+        {100000, 6, "100000"},     {1e6, 6, "1e+06"},       {0.0001, 6, "0.0001"},
+        {123.456, 1, "1e+02"},     {0.1, 17, "0.10000000000000001"},
+        {-1.5, 65535, "-1.5"},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        AppendNumber(text, c.value, c.precision);
+        EXPECT_EQ(text, c.text) << c.value << " at " << c.precision;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per-triangle text
+
+TEST(OutputTriangles, TextOfEachFormatFlatAndSmooth) {
+    // Distinct normals show which of them each format writes, and in which order.
+    TRIANGLELIST list;
+    Add(list, MakeTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5, 0, -1},
+                           {0, -0.25, 2}));
+    const std::vector<std::string> dxf = {
+        "  0", "3DFACE", "  8", "0",  " 10", "0", " 20", "0", " 30", "0", " 11", "1", " 21", "0",
+        " 31", "0", " 12", "0", " 22", "1", " 32", "0", " 13", "0", " 23", "1", " 33", "0"};
+    const std::string rad = "text_mat polygon P0\n0\n0\n9\n0 0 0\n1 0 0\n0 1 0\n\n";
+    const std::string vivid =
+        "patch { vertex 0 0 0 normal 0 0 1 vertex 1 0 0 normal 0.5 0 -1 vertex 0 1 0 normal 0 "
+        "-0.25 2 }\n";
+    const struct {
+        uint16_t format, triangleType, indent;
+        const char* material;
+        std::string text;
+    } cases[] = {
+        {RAW, FLAT, 0, "", "0 0 0 1 0 0 0 1 0\n"},
+        {RAW, SMOOTH, 2, "", "  0 0 0 1 0 0 0 1 0\n"},
+        {POV, FLAT, 4, "", "    triangle{<0,0,0>,<1,0,0>,<0,1,0>}\n"},
+        {POV, ROUND, 0, "", "triangle{<0,0,0>,<1,0,0>,<0,1,0>}\n"},  // not SMOOTH: flat
+        {POV, SMOOTH, 4, "",
+         "    smooth_triangle{<0,0,0>,<0,0,1>,<1,0,0>,<0.5,0,-1>,<0,1,0>,<0,-0.25,2>}\n"},
+        {RIB, FLAT, 0, "", "Polygon \"P\" [0 0 0 1 0 0 0 1 0 ]\n"},
+        {RIB, SMOOTH, 1, "",
+         " Polygon \"P\" [0 0 0 1 0 0 0 1 0 ] \"N\" [0 0 1 0.5 0 -1 0 -0.25 2 ]\n"},
+        {DXF, FLAT, 0, "", Lines(dxf)},
+        {DXF, SMOOTH, 4, "", Lines(dxf)},  // no indent and no normals
+        {VIVID, FLAT, 0, "", vivid},       // normals whatever the triangle type
+        {VIVID, SMOOTH, 3, "", "   " + vivid},
+        {RAD, FLAT, 0, "", rad},
+        {RAD, SMOOTH, 2, "", "  " + rad},  // the indent leads the first line only
+        {RAD, FLAT, 0, "gold_metal", "gold_metal polygon P0\n0\n0\n9\n0 0 0\n1 0 0\n0 1 0\n\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Written(c.format, c.triangleType, c.indent, list, c.material), c.text)
+            << "format " << c.format << " type " << c.triangleType << " indent " << c.indent;
+    }
+}
+
+TEST(OutputTriangles, UsesTheStreamPrecisionAndSixDigitsForZero) {
+    TRIANGLELIST list;
+    Add(list, MakeTriangle({1.0 / 3, 1234.5, -2.0 / 3}, {1, 0, 0}, {0, 1e-05, 1}));
+    EXPECT_EQ(Written(RAW, FLAT, 0, list, "", 3), "0.333 1.23e+03 -0.667 1 0 0 0 1e-05 1\n");
+    EXPECT_EQ(Written(RAW, FLAT, 0, list, "", 0), "0.333333 1234.5 -0.666667 1 0 0 0 1e-05 1\n");
+    EXPECT_EQ(Written(RAW, FLAT, 0, list, "", 6), Written(RAW, FLAT, 0, list, "", 0));
+}
+
+TEST(OutputTriangles, SkipsDegenerateTrianglesButNumbersThem) {
+    // Two good triangles around an equal-vertex one and a collinear one; the last good one is
+    // the Radiance polygon P3.
+    TRIANGLELIST all, good;
+    for (TRIANGLELIST* list : {&all, &good})
+        Add(*list, MakeTriangle({0, 0, 1}, {2, 0, 1}, {0, 2, 1}));
+    Add(all, MakeTriangle({0.5, 0.5, 0}, {0.5, 0.5, 0}, {1, 0, 0}));
+    Add(all, MakeTriangle({0, 0, 0}, {1, 1, 1}, {3, 3, 3}));
+    for (TRIANGLELIST* list : {&all, &good})
+        Add(*list, MakeTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+
+    for (uint16_t format : {RAW, POV, RIB, DXF, VIVID}) {
+        for (uint16_t type : {FLAT, SMOOTH})
+            EXPECT_EQ(Written(format, type, 0, all), Written(format, type, 0, good)) << format;
+    }
+    EXPECT_EQ(Written(RAD, FLAT, 0, all),
+              Lines({"text_mat polygon P0", "0", "0", "9", "0 0 1", "2 0 1", "0 2 1", "",
+                     "text_mat polygon P3", "0", "0", "9", "0 0 0", "1 0 0", "0 1 0", ""}));
+    // Numbering starts again with every call.
+    EXPECT_EQ(Written(RAD, FLAT, 0, all), Written(RAD, FLAT, 0, all));
+}
+
+TEST(OutputTriangles, DegenerateLimitIsACrossProductShorterThanOneBillionth) {
+    // With the corners (1,0,0), (0,0,0), (0,h,0) the cross product has length h exactly.
+    const double limit = 1e-9;
+    const double below = std::nextafter(limit, 0.0);
+    for (double h : {limit, below}) {
+        TRIANGLELIST list;
+        Add(list, MakeTriangle({1, 0, 0}, {0, 0, 0}, {0, h, 0}));
+        EXPECT_EQ(Written(RAW, FLAT, 0, list).empty(), h < limit) << Printf(h, 17);
+    }
+}
+
+TEST(OutputTriangles, EmptyListsAndUnknownFormatsWriteNothing) {
+    TRIANGLELIST empty, one;
+    Add(one, MakeTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    for (uint16_t format : {RAW, POV, RIB, DXF, VIVID, RAD})
+        EXPECT_EQ(Written(format, SMOOTH, 4, empty), "") << format;
+    for (uint16_t format : {ROUND, FLAT, CENTER, FRONT, uint16_t(17), uint16_t(65535)})
+        EXPECT_EQ(Written(format, SMOOTH, 0, one), "") << format;
+}
+
+TEST(OutputTriangles, WalksTheWholeListInOrderAndLeavesTheCursorAtTheLastNode) {
+    TRIANGLELIST list;
+    std::string expected;
+    for (int i = 0; i < 50; ++i) {
+        Add(list, MakeTriangle({double(i), 0, 0}, {i + 1.0, 0, 0}, {double(i), 1, 0}));
+        expected += std::to_string(i) + " 0 0 " + std::to_string(i + 1) + " 0 0 " +
+                    std::to_string(i) + " 1 0\n";
+    }
+    list.current = nullptr;
+    EXPECT_EQ(Written(RAW, FLAT, 0, list), expected);
+    EXPECT_EQ(list.current, list.last);
+    // Written twice: the cursor is reset at the start of every call.
+    EXPECT_EQ(Written(RAW, FLAT, 0, list), expected);
+}
+
+// ---------------------------------------------------------------------------------------------
+// File framing
+
+TEST_F(SmallObject, EveryFormatFramesTheObjectAsItsGoldenFile) {
+    const struct {
+        uint16_t format;
+        const char* golden;
+    } cases[] = {{RAW, "golden.raw"}, {RIB, "golden.rib"},     {POV, "golden.pov"},
+                 {DXF, "golden.dxf"}, {VIVID, "golden.vivid"}, {RAD, "golden.rad"}};
+    for (const auto& c : cases) EXPECT_EQ(Write(c.format), ReadFixture(c.golden)) << c.golden;
+}
+
+TEST_F(SmallObject, UnknownFormatWritesNothing) {
+    for (uint16_t format : {ROUND, SMOOTH, uint16_t(5), uint16_t(17)}) EXPECT_EQ(Write(format), "");
+}
+
+// Every line of every format has that format's syntax, flat and smooth, with all five groups
+// present, textures set and numbers that need signs and exponents.
+TEST(WriteTextObject, EveryLineHasTheSyntaxOfItsFormat) {
+    const std::string num = R"(-?[0-9]+(\.[0-9]+)?(e[+-][0-9]{2,3})?)";
+    const std::string spaced = num + " " + num + " " + num;
+    const std::string nine = spaced + " " + spaced + " " + spaced;
+    const std::string vec = "<" + num + "," + num + "," + num + ">";
+    const std::string groupName = "(Front Face|Back Face|Front Bevel|Back Bevel|Side)";
+    const std::string prefix = "(FF|BF|FB|BB|S)_OBJ";
+    const std::string povHeader =
+        "//-{59}|// This text object description was generated by|// Ambrel Version 1\\.51|// |"
+        "// Total number of triangles: [0-9]+|";
+    const std::string povBox =
+        "#declare OBJ_(XMin   |YMin   |ZMin   |XMax   |YMax   |ZMax   |Width  |Height |Depth  )= " +
+        num;
+    const struct {
+        uint16_t format;
+        std::string syntax;
+    } grammars[] = {
+        {RAW, nine},
+        {RIB, "#-{59}|# This text object description was generated by|# Ambrel Version 1\\.51|#|"
+              "# Total number of triangles: [0-9]+|# " + groupName + " Triangles:|" +
+              "Polygon \"P\" \\[" + nine + " \\]( \"N\" \\[" + nine + " \\])?"},
+        {POV, povHeader + povBox + "|#declare " + prefix + " = |  union \\{|" +
+                  "    triangle\\{" + vec + "," + vec + "," + vec + "\\}|" +
+                  "    smooth_triangle\\{" + vec + "(," + vec + "){5}\\}|  \\}|" +
+                  "#declare OBJ =   union \\{|    object \\{ " + prefix +
+                  " (texture \\{ [^{}]+ \\})? \\}| \\}"},
+        {VIVID, povHeader + "// " + groupName + " Triangles|patch \\{ vertex " + spaced +
+                    " normal " + spaced + " vertex " + spaced + " normal " + spaced +
+                    " vertex " + spaced + " normal " + spaced + " \\}"},
+        {RAD, "#-{59}|#-{58}|# This text object description was generated by|"
+              "# Ambrel Version 1\\.51|# |# Total number of triangles: [0-9]+|# " + groupName +
+              " Triangles|[^ ]+ polygon P[0-9]+|0|9|" + spaced},
+    };
+
+    Groups groups;
+    for (int group = 0; group < GROUP_COUNT; ++group) {
+        for (int i = 0; i < 3; ++i)
+            Add(groups.lists[group],
+                MakeTriangle({-1.0 / 3 * i, 2e-7, 12345678.0}, {1e22, -0.0, 1.5 * group},
+                             {0.25, -3.0e-300, 7}, {0, 0, 1}, {-0.6, 0, 0.8}, {1e-05, 0.5, -1}));
+    }
+    AmbrelOptions options;
+    options.objectName = "OBJ";
+    options.frontFaceCut = options.backSideCut = 0.01;
+    options.sideTexture = "T_Chrome_2A";  // a POV texture name and a Radiance material alike
+    options.frontBevelTexture = "Gold_Metal";
+    options.backBevelTexture = "metal";
+    BOUNDINGBOX box;
+    box.xMin = -1e-05;
+    box.xMax = 123456789;
+    box.zMin = -0.1;
+    box.zMax = 0.1;
+
+    for (const auto& grammar : grammars) {
+        const std::regex line("(" + grammar.syntax + ")?");  // an empty line is always fine
+        for (uint16_t type : {FLAT, SMOOTH}) {
+            options.outputFormat = grammar.format;
+            options.triangleType = type;
+            const std::string text = groups.Write(options, box);
+            ASSERT_FALSE(text.empty());
+            EXPECT_EQ(text.back(), '\n');
+            for (const std::string& each : SplitLines(text))
+                EXPECT_TRUE(std::regex_match(each, line))
+                    << "format " << grammar.format << " type " << type << ": [" << each << "]";
+        }
+    }
+
+    // DXF: group codes and values alternate; each code allows its own values.
+    options.outputFormat = DXF;
+    const std::vector<std::string> lines = SplitLines(groups.Write(options, box));
+    ASSERT_EQ(lines.size() % 2, 0u);
+    const std::regex code("( {2}[0-9]| [0-9]{2}|[0-9]{3})");
+    const std::regex number(num);
+    for (size_t i = 0; i < lines.size(); i += 2) {
+        ASSERT_TRUE(std::regex_match(lines[i], code)) << "line " << i << ": " << lines[i];
+        const int group = std::stoi(lines[i]);
+        const std::string& value = lines[i + 1];
+        if (group == 0) {
+            EXPECT_TRUE(value == "SECTION" || value == "3DFACE" || value == "ENDSEC" ||
+                        value == "EOF") << value;
+        } else if (group == 2) {
+            EXPECT_EQ(value, "ENTITIES");
+        } else if (group == 8) {
+            EXPECT_EQ(value, "0");
+        } else if (group == 999) {
+            EXPECT_FALSE(value.empty());
+        } else {
+            EXPECT_TRUE(group / 10 >= 1 && group / 10 <= 3 && group % 10 <= 3) << group;
+            EXPECT_TRUE(std::regex_match(value, number)) << value;
+        }
+    }
+}
+
+// Presence and the header total: list g holds 2^g triangles (the first one degenerate), so the
+// total names exactly the set of groups counted.
+TEST(WriteTextObject, PresenceRuleDecidesWhatIsCountedAndWritten) {
+    Groups groups;
+    for (int group = 0; group < GROUP_COUNT; ++group) {
+        Add(groups.lists[group], MakeTriangle({0, 0, 0}, {1, 1, 0}, {2, 2, 0}));
+        for (int i = 1; i < (1 << group); ++i)
+            Add(groups.lists[group], MakeTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    }
+    const char* labels[GROUP_COUNT] = {"# Front Face Triangles:", "# Back Face Triangles:",
+                                       "# Front Bevel Triangles:", "# Back Bevel Triangles:",
+                                       "# Side Triangles:"};
+    const struct {
+        const char* name;
+        void (*set)(AmbrelOptions&);
+        bool present[GROUP_COUNT];
+    } cases[] = {
+        {"defaults: bevel cuts are 0", [](AmbrelOptions&) {}, {1, 1, 0, 0, 1}},
+        {"front face cut", [](AmbrelOptions& o) { o.frontFaceCut = 0.02; }, {1, 1, 1, 0, 1}},
+        {"front side cut", [](AmbrelOptions& o) { o.frontSideCut = 0.02; }, {1, 1, 1, 0, 1}},
+        {"back face cut", [](AmbrelOptions& o) { o.backFaceCut = 0.02; }, {1, 1, 0, 1, 1}},
+        {"back side cut", [](AmbrelOptions& o) { o.backSideCut = -0.01; }, {1, 1, 0, 1, 1}},
+        {"negative zero cut counts as 0", [](AmbrelOptions& o) { o.frontFaceCut = -0.0; },
+         {1, 1, 0, 0, 1}},
+        {"bevels off with cuts",
+         [](AmbrelOptions& o) {
+             o.frontFaceCut = o.backSideCut = 0.02;
+             o.frontBevelOn = o.backBevelOn = 0;
+         },
+         {1, 1, 0, 0, 1}},
+        {"faces off, sides on",
+         [](AmbrelOptions& o) { o.frontFaceOn = o.backFaceOn = 0; }, {0, 0, 0, 0, 1}},
+        {"only the back face", [](AmbrelOptions& o) { o.frontFaceOn = o.sidesOn = 0; },
+         {0, 1, 0, 0, 0}},
+        {"everything off",
+         [](AmbrelOptions& o) {
+             o.frontFaceOn = o.backFaceOn = o.frontBevelOn = o.backBevelOn = o.sidesOn = 0;
+         },
+         {0, 0, 0, 0, 0}},
+        {"all five",
+         [](AmbrelOptions& o) { o.frontSideCut = o.backFaceCut = 0.05; }, {1, 1, 1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        AmbrelOptions options;
+        c.set(options);
+        options.outputFormat = RIB;
+        const std::string text = groups.Write(options);
+        int total = 0;
+        for (int group = 0; group < GROUP_COUNT; ++group) {
+            EXPECT_EQ(IsGroupPresent(options, group), c.present[group]) << c.name << " " << group;
+            EXPECT_EQ(CountOf(text, labels[group]), c.present[group] ? 1u : 0u)
+                << c.name << " " << labels[group];
+            if (c.present[group]) total += 1 << group;
+        }
+        EXPECT_NE(text.find("# Total number of triangles: " + std::to_string(total) + "\n"),
+                  std::string::npos) << c.name << "\n" << text;
+    }
+    EXPECT_FALSE(IsGroupPresent(AmbrelOptions(), -1));
+    EXPECT_FALSE(IsGroupPresent(AmbrelOptions(), GROUP_COUNT));
+}
+
+// The POV object declaration after the group unions, for zero, one and several groups.
+TEST(WriteTextObject, PovObjectDeclaration) {
+    Groups groups;
+    for (TRIANGLELIST& list : groups.lists) Add(list, MakeTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    const struct {
+        const char* name;
+        void (*set)(AmbrelOptions&);
+        const char* unions;  // prefixes of the declared group unions, in order
+        std::string declaration;
+    } cases[] = {
+        {"no group",
+         [](AmbrelOptions& o) { o.frontFaceOn = o.backFaceOn = o.sidesOn = 0; }, "",
+         "#declare T = object {  }\n"},
+        {"sides only",
+         [](AmbrelOptions& o) { o.frontFaceOn = o.backFaceOn = 0; }, "S_",
+         "#declare T = object { S_T  }\n"},
+        {"sides only, textured",
+         [](AmbrelOptions& o) {
+             o.frontFaceOn = o.backFaceOn = 0;
+             o.sideTexture = "Chrome";
+         },
+         "S_", "#declare T = object { S_T texture { Chrome } }\n"},
+        {"back bevel only",
+         [](AmbrelOptions& o) {
+             o.frontFaceOn = o.backFaceOn = o.sidesOn = 0;
+             o.backSideCut = 0.01;
+         },
+         "BB_", "#declare T = object { BB_T  }\n"},
+        {"defaults", [](AmbrelOptions&) {}, "FF_ BF_ S_",
+         Lines({"#declare T =   union {", "    object { FF_T  }", "    object { BF_T  }",
+                "    object { S_T  }", " }"})},
+        {"all five with one texture everywhere",
+         [](AmbrelOptions& o) {
+             o.frontFaceCut = o.backFaceCut = 0.01;
+             o.frontFaceTexture = o.backFaceTexture = o.frontBevelTexture =
+                 o.backBevelTexture = o.sideTexture = "T_Stone1";
+         },
+         "FF_ BF_ FB_ BB_ S_",
+         Lines({"#declare T =   union {", "    object { FF_T texture { T_Stone1 } }",
+                "    object { BF_T texture { T_Stone1 } }",
+                "    object { FB_T texture { T_Stone1 } }",
+                "    object { BB_T texture { T_Stone1 } }",
+                "    object { S_T texture { T_Stone1 } }", " }"})},
+    };
+    for (const auto& c : cases) {
+        AmbrelOptions options;
+        options.objectName = "T";
+        c.set(options);
+        const std::string text = groups.Write(options);
+        const std::string::size_type at = text.rfind("#declare T = ");
+        ASSERT_NE(at, std::string::npos) << c.name;
+        EXPECT_EQ(text.substr(at), c.declaration) << c.name;
+
+        std::string unions;
+        for (const char* prefix : {"FF_", "BF_", "FB_", "BB_", "S_"}) {
+            const std::string head = std::string("#declare ") + prefix + "T = \n  union {\n";
+            if (text.find(head) != std::string::npos)
+                unions += (unions.empty() ? "" : " ") + std::string(prefix);
+        }
+        EXPECT_EQ(unions, c.unions) << c.name;
+        // Textures stand only in the object declaration, never inside the unions.
+        EXPECT_EQ(text.substr(0, at).find("texture"), std::string::npos) << c.name;
+    }
+}
+
+TEST_F(SmallObject, PovWithNoGroupStillReportsItsTotalAndBox) {
+    options.frontFaceOn = options.backFaceOn = options.frontBevelOn = options.sidesOn = 0;
+    const std::string text = Write(POV);
+    const std::string golden = ReadFixture("golden.pov");
+    // The header and the bounding box as in the full file, then at once the empty object.
+    const std::string head = golden.substr(0, golden.find("#declare FF_WORD"));
+    EXPECT_EQ(text, std::string(head).replace(head.find(": 5\n"), 4, ": 0\n") +
+                        "#declare WORD = object {  }\n");
+}
+
+TEST_F(SmallObject, PovConstantsOffTurnsTheNineBoxLinesIntoComments) {
+    const std::string live = Write(POV);
+    options.constants = 0;
+    const std::vector<std::string> on = SplitLines(live), off = SplitLines(Write(POV));
+    ASSERT_EQ(on.size(), off.size());
+    int commented = 0;
+    for (size_t i = 0; i < on.size(); ++i) {
+        if (on[i].rfind("#declare WORD_", 0) == 0) {
+            EXPECT_EQ(off[i], "//" + on[i]);
+            ++commented;
+        } else {
+            EXPECT_EQ(off[i], on[i]);
+        }
+    }
+    EXPECT_EQ(commented, 9);
+}
+
+TEST_F(SmallObject, PovBoxUsesTheStreamPrecision) {
+    box.xMin = -1.0 / 3;
+    box.xMax = 2.0 / 3;
+    box.zMin = -1234.5;
+    box.zMax = 0;
+    options.outputFormat = POV;
+    const std::string text = groups.Write(options, box, 3);
+    for (const char* line : {"#declare WORD_XMin   = -0.333\n", "#declare WORD_XMax   = 0.667\n",
+                             "#declare WORD_ZMin   = -1.23e+03\n", "#declare WORD_Width  = 1\n",
+                             "#declare WORD_Depth  = 1.23e+03\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+}
+
+TEST_F(SmallObject, DxfHasOneEntitiesSectionWhateverIsPresent) {
+    const std::string ending = Lines({"  0", "ENDSEC", "  0", "EOF"});
+    // Four present groups, four non-degenerate faces; the absent back bevel is not written.
+    std::string text = Write(DXF);
+    EXPECT_EQ(CountOf(text, "\nSECTION\n"), 1u);
+    EXPECT_EQ(CountOf(text, "\nENTITIES\n"), 1u);
+    EXPECT_EQ(CountOf(text, "\n3DFACE\n"), 4u);
+    EXPECT_EQ(CountOf(text, "\nENDSEC\n"), 1u);
+    EXPECT_EQ(text.substr(text.size() - ending.size()), ending);
+
+    options.frontFaceOn = options.backFaceOn = options.frontBevelOn = options.sidesOn = 0;
+    EXPECT_EQ(Write(DXF), Lines({"999", "This text object description was generated by", "999",
+                                 "Ambrel Version 1.51", "999", "Total number of triangles: 0",
+                                 "  0", "SECTION", "  2", "ENTITIES"}) + ending);
+}
+
+TEST_F(SmallObject, RawWritesAllFiveListsWhateverIsPresent) {
+    const std::string all = Write(RAW);
+    options.frontFaceOn = options.backFaceOn = options.frontBevelOn = options.backBevelOn =
+        options.sidesOn = 0;
+    options.frontSideCut = 0;
+    EXPECT_EQ(Write(RAW), all);
+    EXPECT_EQ(SplitLines(all).size(), 5u);
+    EXPECT_NE(all.find("0 0 -0.1 0 1 -0.1 1 0 -0.1\n"), std::string::npos);  // the back bevel
+}
+
+TEST_F(SmallObject, RadMaterialIsTheGroupTexture) {
+    options.frontFaceTexture = "red_plastic";
+    const std::string text = Write(RAD);
+    EXPECT_EQ(CountOf(text, "\nred_plastic polygon P0\n"), 1u);
+    EXPECT_EQ(CountOf(text, "\ntext_mat polygon P0\n"), 2u);  // back face and front bevel
+    EXPECT_EQ(CountOf(text, "\nGold polygon P1\n"), 1u);
+}
+
+TEST(WriteTextObject, NullListsCountAsEmpty) {
+    TRIANGLELIST sides;
+    Add(sides, MakeTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    TRIANGLELIST* groups[GROUP_COUNT] = {nullptr, nullptr, nullptr, nullptr, &sides};
+    AmbrelOptions options;
+    options.outputFormat = RIB;
+    std::ostringstream out;
+    WriteTextObject(out, options, groups, BOUNDINGBOX());
+    EXPECT_NE(out.str().find("# Total number of triangles: 1\n"), std::string::npos);
+    EXPECT_NE(out.str().find("# Front Face Triangles:\n\n\n\n# Back Face"), std::string::npos);
+}
+
+}  // namespace
