@@ -54,3 +54,114 @@ void TRIANGLELIST::Empty() {
     current = nullptr;
     last = nullptr;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Polygons
+
+POLYGON::POLYGON(std::vector<VECTOR>&& points) : vertices(std::move(points)) {
+    orientation = findOrientation();
+}
+
+namespace {
+
+bool SamePoint(const VECTOR& p, const VECTOR& q) { return p.x == q.x && p.y == q.y && p.z == q.z; }
+
+// Same place in the plane, whatever the depth.
+bool SamePlanePosition(const VECTOR& p, const VECTOR& q) { return p.x == q.x && p.y == q.y; }
+
+}  // namespace
+
+// Twice the signed area decides the winding; an empty or degenerate polygon has area 0 and
+// counts as counter-clockwise, a non-number as clockwise.
+int16_t POLYGON::findOrientation() const {
+    const long n = numpoints();
+    double twiceArea = 0;
+    for (long i = 0; i < n; ++i) {
+        const VECTOR& p = vertices[i];
+        const VECTOR& q = vertices[i + 1 == n ? 0 : i + 1];
+        twiceArea += p.x * q.y - q.x * p.y;
+    }
+    return twiceArea >= 0 ? 1 : 0;
+}
+
+int16_t POLYGON::findDeterminant(long a, long b, long c) const {
+    const long n = numpoints();
+    if (a < 0 || a >= n || b < 0 || b >= n || c < 0 || c >= n) return 0;
+    const VECTOR& pa = vertices[a];
+    const VECTOR& pb = vertices[b];
+    const VECTOR& pc = vertices[c];
+    double determinant = (pb.x - pa.x) * (pc.y - pa.y) - (pc.x - pa.x) * (pb.y - pa.y);
+    if (determinant > 0) return 1;
+    if (!(determinant == 0)) return 0;  // negative or not a number
+    // Collinear: three distinct points go straight on; a repeated point makes no turn at all.
+    if (SamePoint(pa, pb) || SamePoint(pa, pc) || SamePoint(pb, pc)) return 0;
+    return 1;
+}
+
+int16_t POLYGON::noneInside(long a, long b, long c, long count, const long* list) const {
+    const long n = numpoints();
+    if (a < 0 || a >= n || b < 0 || b >= n || c < 0 || c >= n) return 0;
+    if (list == nullptr) return 1;
+    for (long i = 0; i < count; ++i) {
+        const long p = list[i];
+        if (p == a || p == b || p == c) continue;
+        if (p < 0 || p >= n) continue;  // names no point of this polygon
+        // The edges are taken against the winding: a point beyond any of them is outside.
+        if (findDeterminant(b, a, p) == orientation || findDeterminant(a, c, p) == orientation ||
+            findDeterminant(c, b, p) == orientation)
+            continue;
+        // A second copy of a corner (a bridge point) never blocks the ear.
+        const VECTOR& q = vertices[p];
+        if (SamePlanePosition(q, vertices[a]) || SamePlanePosition(q, vertices[b]) ||
+            SamePlanePosition(q, vertices[c]))
+            continue;
+        return 0;
+    }
+    return 1;
+}
+
+// Removing a point that equals its successor keeps the successor: where the two differ only in
+// the sign of a zero, the later one survives. Point j goes exactly when it equals point j + 1 of
+// the original sequence, so one compacting pass does the work of repeated shifts.
+void POLYGON::Correct() {
+    const size_t n = vertices.size();
+    size_t kept = 0;
+    for (size_t j = 0; j < n; ++j) {
+        if (j + 1 < n && SamePoint(vertices[j], vertices[j + 1])) continue;
+        vertices[kept++] = vertices[j];
+    }
+    vertices.resize(kept);
+}
+
+// Crossing count of a ray from the first point towards +x. An edge counts when one end lies at
+// or below the test height and the other strictly above it.
+int16_t POLYGON::isInside(const POLYGON& other) const {
+    if (vertices.empty()) return 0;
+    const double x = vertices[0].x;
+    const double y = vertices[0].y;
+    const long n = other.numpoints();
+    int16_t inside = 0;
+    for (long i = 0; i < n; ++i) {
+        const VECTOR& pi = other.vertices[i];
+        const VECTOR& pj = other.vertices[i == 0 ? n - 1 : i - 1];
+        const bool straddles = (pi.y <= y && y < pj.y) || (pj.y <= y && y < pi.y);
+        if (straddles && x < pi.x + (pj.x - pi.x) * (y - pi.y) / (pj.y - pi.y)) inside = !inside;
+    }
+    return inside;
+}
+
+void POLYGON::SetDepth(double z) {
+    for (VECTOR& p : vertices) p.z = z;
+}
+
+void POLYGON::Translate(const VECTOR& t) {
+    for (VECTOR& p : vertices) p = p + t;
+}
+
+std::ostream& operator<<(std::ostream& out, const POLYGON& polygon) {
+    if (polygon.vertices.empty()) return out << "EMPTY POLYGON\n";
+    out << "POLYGON with " << polygon.numpoints() << " sides:\n";
+    for (const VECTOR& p : polygon.vertices)
+        out << "   " << "<" << p.x << "," << p.y << "," << p.z << ">" << "\n";
+    return out;
+}

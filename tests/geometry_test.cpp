@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <iomanip>
+#include <limits>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "geometry.h"
@@ -24,6 +29,13 @@ std::vector<double> WalkTags(TRIANGLELIST& list) {
     }
     return tags;
 }
+
+// A polygon from its points, its orientation found from them as for a polygonized contour.
+POLYGON MakePolygon(std::initializer_list<VECTOR> points) {
+    return POLYGON(std::vector<VECTOR>(points));
+}
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
@@ -162,4 +174,221 @@ TEST(TriangleList, MillionTrianglesAreBuiltAndReleased) {
     auto owned = std::make_unique<TRIANGLELIST>();
     for (int32_t i = 0; i < million; ++i) owned->Add(TaggedTriangle(i));
     owned.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Polygon predicates
+
+TEST(Polygon, ConstructorTakesOverThePointsAndFindsTheWinding) {
+    std::vector<VECTOR> points = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const VECTOR* storage = points.data();
+    POLYGON square(std::move(points));
+    EXPECT_EQ(square.vertices.data(), storage);
+    EXPECT_EQ(square.numpoints(), 4);
+    EXPECT_EQ(square.orientation, 1);
+}
+
+TEST(Polygon, FindOrientation) {
+    struct Case {
+        const char* name;
+        std::vector<VECTOR> points;
+        int16_t orientation;
+    };
+    const Case cases[] = {
+        {"counter-clockwise square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 1},
+        {"clockwise square", {{0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}}, 0},
+        {"two points", {{0, 0, 0}, {3, 1, 0}}, 1},
+        {"collinear points", {{0, 0, 0}, {1, 1, 0}, {3, 3, 0}}, 1},
+        {"no points", {}, 1},
+        {"not a number", {{0, 0, 0}, {kNaN, 0, 0}, {1, 1, 0}}, 0},
+    };
+    for (const Case& c : cases) {
+        POLYGON polygon;
+        polygon.vertices = c.points;
+        EXPECT_EQ(polygon.findOrientation(), c.orientation) << c.name;
+    }
+}
+
+TEST(Polygon, FindDeterminant) {
+    struct Case {
+        const char* name;
+        VECTOR a, b, c;
+        int16_t turn;
+    };
+    const Case cases[] = {
+        {"left turn", {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, 1},
+        {"right turn", {0, 0, 0}, {1, 1, 0}, {1, 0, 0}, 0},
+        {"distinct collinear", {0, 0, 0}, {1, 1, 0}, {2, 2, 0}, 1},
+        {"distinct collinear, turning back", {0, 0, 0}, {2, 2, 0}, {1, 1, 0}, 1},
+        {"first equals second", {0, 0, 0}, {0, 0, 0}, {1, 1, 0}, 0},
+        {"first equals third", {1, 1, 0}, {2, 2, 0}, {1, 1, 0}, 0},
+        {"second equals third", {0, 0, 0}, {1, 1, 0}, {1, 1, 0}, 0},
+        {"all three equal", {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, 0},
+        {"negative zero equals zero", {0, 0, 0}, {-0.0, 0, 0}, {1, 1, 0}, 0},
+        {"equal x and y at another depth", {0, 0, 0}, {0, 0, 1}, {1, 1, 0}, 1},
+        {"not a number", {0, 0, 0}, {kNaN, 0, 0}, {1, 1, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        POLYGON polygon = MakePolygon({c.a, c.b, c.c});
+        EXPECT_EQ(polygon.findDeterminant(0, 1, 2), c.turn) << c.name;
+    }
+}
+
+TEST(Polygon, FindDeterminantRejectsIndicesOutsideThePolygon) {
+    POLYGON polygon = MakePolygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    EXPECT_EQ(polygon.findDeterminant(0, 1, 3), 0);
+    EXPECT_EQ(polygon.findDeterminant(-1, 1, 2), 0);
+    EXPECT_EQ(POLYGON().findDeterminant(0, 0, 0), 0);
+}
+
+// The candidate ear is points 0, 1, 2 of a polygon whose winding is given; point 3 is the one
+// tested against it.
+TEST(Polygon, NoneInside) {
+    const VECTOR clockwiseEar[] = {{0, 0, 0}, {0, 2, 0}, {2, 0, 0}};
+    const VECTOR counterClockwiseEar[] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+    struct Case {
+        const char* name;
+        int16_t orientation;
+        VECTOR point;
+        int16_t none;
+    };
+    const Case cases[] = {
+        {"inside, clockwise", 0, {0.5, 0.5, 0}, 0},
+        {"inside, counter-clockwise", 1, {0.5, 0.5, 0}, 0},
+        {"outside, clockwise", 0, {3, 3, 0}, 1},
+        {"outside, counter-clockwise", 1, {-1, 0.5, 0}, 1},
+        {"on an edge, clockwise", 0, {1, 0, 0}, 0},
+        {"on an edge, counter-clockwise", 1, {1, 0, 0}, 1},
+        {"second copy of the tip, clockwise", 0, {0, 2, 0}, 1},
+        {"second copy of the tip, counter-clockwise", 1, {2, 0, 0}, 1},
+        {"tip position at another depth", 0, {0, 2, 5}, 1},
+    };
+    for (const Case& c : cases) {
+        const VECTOR* ear = c.orientation == 0 ? clockwiseEar : counterClockwiseEar;
+        POLYGON polygon;
+        polygon.vertices = {ear[0], ear[1], ear[2], c.point};
+        polygon.orientation = c.orientation;
+        const long list[] = {0, 1, 2, 3};
+        EXPECT_EQ(polygon.noneInside(0, 1, 2, 4, list), c.none) << c.name;
+        // A point no longer in the list cannot block the ear.
+        EXPECT_EQ(polygon.noneInside(0, 1, 2, 3, list), 1) << c.name;
+    }
+}
+
+TEST(Polygon, NoneInsideIgnoresIndicesOutsideThePolygon) {
+    POLYGON polygon = MakePolygon({{0, 0, 0}, {0, 2, 0}, {2, 0, 0}, {0.5, 0.5, 0}});
+    const long list[] = {0, 1, 2, 3, 99, -4};
+    EXPECT_EQ(polygon.noneInside(0, 1, 2, 3, list), 1);
+    EXPECT_EQ(polygon.noneInside(0, 1, 2, 6, list), 0);
+    const long outside[] = {0, 1, 2, 99, -4};
+    EXPECT_EQ(polygon.noneInside(0, 1, 2, 5, outside), 1);
+    EXPECT_EQ(polygon.noneInside(0, 1, 7, 4, list), 0);
+    EXPECT_EQ(POLYGON().noneInside(0, 1, 2, 4, list), 0);
+}
+
+TEST(Polygon, Correct) {
+    const VECTOR p(0, 0, 0), q(1, 0, 0), r(1, 1, 0), pDeeper(0, 0, 1);
+    struct Case {
+        const char* name;
+        std::vector<VECTOR> points;
+        std::vector<VECTOR> corrected;
+    };
+    const Case cases[] = {
+        {"run of three", {p, p, p, q, r}, {p, q, r}},
+        {"first and last are not compared", {p, q, r, p}, {p, q, r, p}},
+        {"repeat at the end", {p, q, q}, {p, q}},
+        {"all equal", {r, r, r}, {r}},
+        {"one point", {p}, {p}},
+        {"no points", {}, {}},
+        {"same position at another depth", {p, pDeeper, q}, {p, pDeeper, q}},
+    };
+    for (const Case& c : cases) {
+        POLYGON polygon;
+        polygon.vertices = c.points;
+        polygon.Correct();
+        ASSERT_EQ(polygon.numpoints(), static_cast<long>(c.corrected.size())) << c.name;
+        for (size_t i = 0; i < c.corrected.size(); ++i) {
+            EXPECT_EQ(polygon.vertices[i].x, c.corrected[i].x) << c.name << " point " << i;
+            EXPECT_EQ(polygon.vertices[i].y, c.corrected[i].y) << c.name << " point " << i;
+            EXPECT_EQ(polygon.vertices[i].z, c.corrected[i].z) << c.name << " point " << i;
+        }
+    }
+}
+
+// Of two equal points the later one is kept, which shows when they differ in the sign of a zero.
+TEST(Polygon, CorrectKeepsTheLaterOfEqualPoints) {
+    POLYGON polygon = MakePolygon({{0, 0, 0}, {-0.0, 0, 0}, {1, 0, 0}, {1, -0.0, 0}, {1, 0, 0}});
+    polygon.Correct();
+    ASSERT_EQ(polygon.numpoints(), 2);
+    EXPECT_TRUE(std::signbit(polygon.vertices[0].x));
+    EXPECT_FALSE(std::signbit(polygon.vertices[1].y));
+}
+
+TEST(Polygon, IsInside) {
+    const std::vector<VECTOR> square = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}};
+    const std::vector<VECTOR> diamond = {{2, 0, 0}, {4, 2, 0}, {2, 4, 0}, {0, 2, 0}};
+    // A notch from above whose lowest vertex (2, 2) only touches the height 2.
+    const std::vector<VECTOR> notch = {{0, 4, 0}, {2, 2, 0}, {4, 4, 0}, {4, 6, 0}, {0, 6, 0}};
+    // A roof whose apex (2, 2) only touches the height 2 from below.
+    const std::vector<VECTOR> roof = {{0, 0, 0}, {4, 0, 0}, {2, 2, 0}};
+    struct Case {
+        const char* name;
+        const std::vector<VECTOR>* other;
+        VECTOR point;
+        int16_t inside;
+    };
+    const Case cases[] = {
+        {"inside", &square, {2, 2, 0}, 1},
+        {"inside at another depth", &square, {2, 2, 9}, 1},
+        {"right of it", &square, {5, 2, 0}, 0},
+        {"left of it", &square, {-1, 2, 0}, 0},
+        {"on the left edge", &square, {0, 2, 0}, 1},
+        {"on the right edge", &square, {4, 2, 0}, 0},
+        {"on the bottom edge", &square, {2, 0, 0}, 1},
+        {"on the top edge", &square, {2, 4, 0}, 0},
+        {"passing vertices, outside", &diamond, {-1, 2, 0}, 0},
+        {"passing vertices, inside", &diamond, {1, 2, 0}, 1},
+        {"vertex touched from above", &notch, {1, 2, 0}, 0},
+        {"vertex touched from below", &roof, {1, 2, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        POLYGON other;
+        other.vertices = *c.other;
+        POLYGON test = MakePolygon({c.point, {100, 100, 0}});
+        EXPECT_EQ(test.isInside(other), c.inside) << c.name;
+    }
+}
+
+TEST(Polygon, IsInsideWithoutPoints) {
+    POLYGON square = MakePolygon({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}});
+    POLYGON point = MakePolygon({{2, 2, 0}});
+    EXPECT_EQ(point.isInside(POLYGON()), 0);
+    EXPECT_EQ(POLYGON().isInside(square), 0);
+}
+
+TEST(Polygon, TranslateMovesInDepthTooAndSetDepthOverrides) {
+    POLYGON polygon = MakePolygon({{0, 0, 0}, {1, 2, 3}});
+    polygon.Translate(VECTOR(0.5, -1, 2));
+    EXPECT_EQ(polygon.vertices[1].x, 1.5);
+    EXPECT_EQ(polygon.vertices[1].y, 1);
+    EXPECT_EQ(polygon.vertices[1].z, 5);
+    EXPECT_EQ(polygon.vertices[0].z, 2);
+    polygon.SetDepth(-0.1);
+    EXPECT_EQ(polygon.vertices[0].z, -0.1);
+    EXPECT_EQ(polygon.vertices[1].z, -0.1);
+    EXPECT_EQ(polygon.vertices[1].x, 1.5);
+}
+
+TEST(Polygon, DebuggingPrint) {
+    std::ostringstream empty;
+    empty << POLYGON();
+    EXPECT_EQ(empty.str(), "EMPTY POLYGON\n");
+
+    std::ostringstream text;
+    text << MakePolygon({{0, 1.5, -2}, {3, 4, 0}});
+    EXPECT_EQ(text.str(), "POLYGON with 2 sides:\n   <0,1.5,-2>\n   <3,4,0>\n");
+
+    std::ostringstream formatted;
+    formatted << std::setprecision(2) << MakePolygon({{1.2345, 0, 0}});
+    EXPECT_EQ(formatted.str(), "POLYGON with 1 sides:\n   <1.2,0,0>\n");
 }
