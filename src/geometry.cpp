@@ -1,6 +1,7 @@
 #include "geometry.h"
 
 #include <cmath>
+#include <iostream>
 #include <new>
 
 // ---------------------------------------------------------------------------------------------
@@ -164,4 +165,72 @@ std::ostream& operator<<(std::ostream& out, const POLYGON& polygon) {
     for (const VECTOR& p : polygon.vertices)
         out << "   " << "<" << p.x << "," << p.y << "," << p.z << ">" << "\n";
     return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Triangulation by ear clipping
+
+namespace {
+
+const VECTOR kFaceNormal(0, 0, 1);
+
+// Appends the face triangle (p1, p2, p3); 0 when it cannot be allocated.
+int AddFaceTriangle(TRIANGLELIST& list, const VECTOR& p1, const VECTOR& p2, const VECTOR& p3) {
+    std::unique_ptr<TRIANGLE> triangle(
+        new (std::nothrow) TRIANGLE(p1, p2, p3, kFaceNormal, kFaceNormal, kFaceNormal));
+    if (!triangle) return 0;
+    return list.Add(std::move(triangle));
+}
+
+// One character of the progress spinner, or the backspace that lets the next one overwrite it.
+void Spin(char character) {
+    std::cout << character;
+    std::cout.flush();
+}
+
+// Tip t of the working list is an ear when its corner turns with the polygon's winding and no
+// remaining point lies in the triangle it would cut off.
+bool IsEar(const POLYGON& polygon, const std::vector<long>& remaining, long t) {
+    const long n = static_cast<long>(remaining.size());
+    const long prev = t == 0 ? n - 1 : t - 1;
+    const long next = t == n - 1 ? 0 : t + 1;
+    const long a = remaining[prev], b = remaining[t], c = remaining[next];
+    return polygon.findDeterminant(a, b, c) == polygon.orientation &&
+           polygon.noneInside(a, b, c, n, remaining.data()) == 1;
+}
+
+}  // namespace
+
+// Each search starts again at the first remaining point, so the ear cut is always the earliest
+// qualifying point in contour order; each triangle keeps the polygon's winding.
+uint16_t POLYGON::Triangulate(TRIANGLELIST& list, uint16_t progress) const {
+    static const char spinner[] = "/-\\|";
+    if (numpoints() < 3) return ERR_NONE;
+    std::vector<long> remaining;
+    try {
+        remaining.resize(static_cast<size_t>(numpoints()));
+    } catch (const std::bad_alloc&) {
+        return ERR_OUT_OF_MEMORY;
+    }
+    for (long i = 0; i < numpoints(); ++i) remaining[i] = i;
+
+    long spun = 0;
+    while (remaining.size() > 3) {
+        if (progress) Spin(spinner[spun++ % 4]);
+        const long n = static_cast<long>(remaining.size());
+        long t = 0;
+        while (t < n && !IsEar(*this, remaining, t)) ++t;
+        if (t == n) return ERR_TRIANGULATE;
+        const long prev = t == 0 ? n - 1 : t - 1;
+        const long next = t == n - 1 ? 0 : t + 1;
+        if (!AddFaceTriangle(list, vertices[remaining[prev]], vertices[remaining[t]],
+                             vertices[remaining[next]]))
+            return ERR_OUT_OF_MEMORY;
+        remaining.erase(remaining.begin() + t);
+        if (progress) Spin('\b');
+    }
+    if (!AddFaceTriangle(list, vertices[remaining[0]], vertices[remaining[1]],
+                         vertices[remaining[2]]))
+        return ERR_OUT_OF_MEMORY;
+    return ERR_NONE;
 }

@@ -98,8 +98,10 @@ public:
     int16_t isInside(const POLYGON& other) const;
     void SetDepth(double z);
     void Translate(const VECTOR& t);
-    // Ear clipping into `list`; ERR_NONE or ERR_TRIANGULATE. A non-zero progress flag writes the
-    // spinner on standard output.
+    // Ear clipping into `list`: ERR_NONE, ERR_TRIANGULATE when no ear is left, ERR_OUT_OF_MEMORY
+    // when a triangle or the working list cannot be allocated (the triangles cut so far stay in
+    // `list` in both failures). Fewer than three points append nothing. A non-zero progress flag
+    // writes the spinner on standard output.
     uint16_t Triangulate(TRIANGLELIST& list, uint16_t progress) const;
     // Joins a hole into this outline through a two-way bridge.
     void Combine(const POLYGON& hole);

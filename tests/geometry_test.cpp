@@ -37,6 +37,44 @@ POLYGON MakePolygon(std::initializer_list<VECTOR> points) {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+struct Corners {
+    VECTOR v1, v2, v3;
+};
+
+std::vector<Corners> TrianglesOf(const TRIANGLELIST& list) {
+    std::vector<Corners> corners;
+    for (const TRIANGLENODE* node = list.first.get(); node; node = node->next.get())
+        corners.push_back({node->triangle->vertex1, node->triangle->vertex2, node->triangle->vertex3});
+    return corners;
+}
+
+bool SamePoint(const VECTOR& p, const VECTOR& q) { return p.x == q.x && p.y == q.y && p.z == q.z; }
+
+::testing::AssertionResult SameTriangles(const std::vector<Corners>& actual,
+                                         const std::vector<Corners>& expected) {
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure()
+               << actual.size() << " triangles instead of " << expected.size();
+    for (size_t i = 0; i < actual.size(); ++i) {
+        if (!SamePoint(actual[i].v1, expected[i].v1) || !SamePoint(actual[i].v2, expected[i].v2) ||
+            !SamePoint(actual[i].v3, expected[i].v3))
+            return ::testing::AssertionFailure() << "triangle " << i << " differs";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Twice the signed area of a triangle in the x-y plane.
+double TwiceArea(const Corners& t) {
+    return (t.v2.x - t.v1.x) * (t.v3.y - t.v1.y) - (t.v3.x - t.v1.x) * (t.v2.y - t.v1.y);
+}
+
+// Runs Triangulate with the spinner on and returns what it wrote to standard output.
+std::string SpinnerOf(const POLYGON& polygon, TRIANGLELIST& list, uint16_t& status) {
+    ::testing::internal::CaptureStdout();
+    status = polygon.Triangulate(list, 1);
+    return ::testing::internal::GetCapturedStdout();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -391,4 +429,128 @@ TEST(Polygon, DebuggingPrint) {
     std::ostringstream formatted;
     formatted << std::setprecision(2) << MakePolygon({{1.2345, 0, 0}});
     EXPECT_EQ(formatted.str(), "POLYGON with 1 sides:\n   <1.2,0,0>\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Triangulation
+
+TEST(Triangulate, ClockwiseSquareGivesTwoTrianglesInContourOrder) {
+    const VECTOR p0(0, 0, 0.25), p1(0, 1, 0.25), p2(1, 1, 0.25), p3(1, 0, 0.25);
+    POLYGON square = MakePolygon({p0, p1, p2, p3});
+    ASSERT_EQ(square.orientation, 0);
+    TRIANGLELIST list;
+    EXPECT_EQ(square.Triangulate(list, 0), ERR_NONE);
+    EXPECT_TRUE(SameTriangles(TrianglesOf(list), {{p3, p0, p1}, {p1, p2, p3}}));
+    for (const TRIANGLENODE* node = list.first.get(); node; node = node->next.get()) {
+        for (const VECTOR* normal : {&node->triangle->normal1, &node->triangle->normal2,
+                                     &node->triangle->normal3}) {
+            EXPECT_EQ(normal->x, 0);
+            EXPECT_EQ(normal->y, 0);
+            EXPECT_EQ(normal->z, 1);
+        }
+    }
+}
+
+// The first corner is reflex; after the ear at the second corner is cut, the search starts
+// again at the first entry, which the cut has made a straight (and so convex) corner of this
+// counter-clockwise polygon.
+TEST(Triangulate, SearchRestartsAtTheFirstEntry) {
+    const VECTOR p0(2, 2, 0), p1(0, 4, 0), p2(0, 0, 0), p3(4, 0, 0), p4(4, 4, 0);
+    POLYGON dented = MakePolygon({p0, p1, p2, p3, p4});
+    ASSERT_EQ(dented.orientation, 1);
+    TRIANGLELIST list;
+    EXPECT_EQ(dented.Triangulate(list, 0), ERR_NONE);
+    EXPECT_TRUE(SameTriangles(TrianglesOf(list), {{p0, p1, p2}, {p4, p0, p2}, {p2, p3, p4}}));
+}
+
+TEST(Triangulate, SquareWithJoinedHoleIsCutCompletely) {
+    POLYGON joined = MakePolygon({{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 0, 0}, {3, 1, 0},
+                                  {3, 3, 0}, {1, 3, 0}, {1, 1, 0}, {3, 1, 0}, {4, 0, 0}});
+    ASSERT_EQ(joined.orientation, 0);
+    TRIANGLELIST list;
+    EXPECT_EQ(joined.Triangulate(list, 0), ERR_NONE);
+    std::vector<Corners> triangles = TrianglesOf(list);
+    ASSERT_EQ(triangles.size(), 8u);
+    // Every triangle runs clockwise like the outline, and together they cover the ring exactly.
+    double total = 0;
+    for (const Corners& t : triangles) {
+        EXPECT_LT(TwiceArea(t), 0);
+        total += TwiceArea(t);
+    }
+    EXPECT_EQ(total, -2 * (16 - 4));
+}
+
+TEST(Triangulate, AppendsToTheTargetList) {
+    TRIANGLELIST list;
+    list.Add(std::make_unique<TRIANGLE>());
+    POLYGON triangle = MakePolygon({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    EXPECT_EQ(triangle.Triangulate(list, 0), ERR_NONE);
+    EXPECT_EQ(list.count, 2);
+    EXPECT_EQ(list.last->triangle->vertex2.x, 1);
+}
+
+TEST(Triangulate, FewerThanThreePointsAppendNothing) {
+    for (POLYGON polygon : {POLYGON(), MakePolygon({{0, 0, 0}}), MakePolygon({{0, 0, 0}, {1, 0, 0}})}) {
+        TRIANGLELIST list;
+        uint16_t status = 99;
+        EXPECT_EQ(SpinnerOf(polygon, list, status), "");
+        EXPECT_EQ(status, ERR_NONE);
+        EXPECT_EQ(list.count, 0);
+    }
+}
+
+// One spinner character per ear search, each erased by a backspace once its ear is cut; the
+// last triangle needs no search.
+TEST(Triangulate, Spinner) {
+    struct Case {
+        const char* name;
+        std::vector<VECTOR> points;
+        const char* spinner;
+        int32_t triangles;
+    };
+    const Case cases[] = {
+        {"triangle", {{0, 0, 0}, {2, 0, 0}, {1, 2, 0}}, "", 1},
+        {"square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, "/\b", 2},
+        {"pentagon", {{0, 0, 0}, {2, 0, 0}, {3, 2, 0}, {1, 3, 0}, {-1, 2, 0}}, "/\b-\b", 3},
+        {"octagon",
+         {{1, 0, 0}, {2, 0, 0}, {3, 1, 0}, {3, 2, 0}, {2, 3, 0}, {1, 3, 0}, {0, 2, 0}, {0, 1, 0}},
+         "/\b-\b\\\b|\b/\b",
+         6},
+    };
+    for (const Case& c : cases) {
+        POLYGON polygon(std::vector<VECTOR>(c.points));
+        TRIANGLELIST list;
+        uint16_t status = 99;
+        EXPECT_EQ(SpinnerOf(polygon, list, status), c.spinner) << c.name;
+        EXPECT_EQ(status, ERR_NONE) << c.name;
+        EXPECT_EQ(list.count, c.triangles) << c.name;
+    }
+}
+
+// Without an ear the cut stops at once: the triangles cut so far stay in the list and the
+// spinner character of the failed search stays on the console.
+TEST(Triangulate, PolygonWithoutEarFails) {
+    struct Case {
+        const char* name;
+        std::vector<VECTOR> points;
+        int16_t orientation;
+        const char* spinner;
+        int32_t triangles;
+    };
+    const Case cases[] = {
+        // No corner of a clockwise square is convex in a counter-clockwise winding.
+        {"winding mismatch", {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}, 1, "/", 0},
+        // One ear is cut from this self-crossing loop; the four points left have none.
+        {"self-crossing", {{2, 2, 0}, {4, 0, 0}, {3, 0, 0}, {3, 4, 0}, {4, 4, 0}}, 1, "/\b-", 1},
+    };
+    for (const Case& c : cases) {
+        POLYGON polygon;
+        polygon.vertices = c.points;
+        polygon.orientation = c.orientation;
+        TRIANGLELIST list;
+        uint16_t status = 99;
+        EXPECT_EQ(SpinnerOf(polygon, list, status), c.spinner) << c.name;
+        EXPECT_EQ(status, ERR_TRIANGULATE) << c.name;
+        EXPECT_EQ(list.count, c.triangles) << c.name;
+    }
 }
