@@ -234,3 +234,70 @@ uint16_t POLYGON::Triangulate(TRIANGLELIST& list, uint16_t progress) const {
         return ERR_OUT_OF_MEMORY;
     return ERR_NONE;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Joining a hole to its outline
+
+namespace {
+
+// Unit vector from `from` towards `to`; a neighbour in the same place gives no direction and
+// the zero vector stands for it.
+VECTOR DirectionTo(const VECTOR& from, const VECTOR& to) {
+    VECTOR edge = to - from;
+    if (edge.Length() == 0) return VECTOR();
+    return edge.Normalized();
+}
+
+// Unit vectors from outline point i towards its predecessor (a) and its successor (b).
+void CornerDirections(const std::vector<VECTOR>& outline, size_t i, VECTOR& a, VECTOR& b) {
+    const size_t n = outline.size();
+    a = DirectionTo(outline[i], outline[i == 0 ? n - 1 : i - 1]);
+    b = DirectionTo(outline[i], outline[i + 1 == n ? 0 : i + 1]);
+}
+
+// Of two outline points at exactly the same distance from the hole, the candidate i wins when
+// the bridge vector v lies closer to its two edge directions than to those of the current best.
+bool WinsTie(const std::vector<VECTOR>& outline, size_t i, size_t best, const VECTOR& v) {
+    VECTOR ai, bi, aBest, bBest;
+    CornerDirections(outline, i, ai, bi);
+    CornerDirections(outline, best, aBest, bBest);
+    return (v - ai).Length() + (v - bi).Length() < (v - bBest).Length() + (v - aBest).Length();
+}
+
+}  // namespace
+
+// The bridge joins the closest pair of outline and hole points; the walk runs along the outline
+// to the bridge, once around the hole from its bridge point, and back.
+void POLYGON::Combine(const POLYGON& hole) {
+    const size_t n = vertices.size();
+    const size_t m = hole.vertices.size();
+    if (n == 0 || m == 0) return;
+
+    double best = 1e30;
+    size_t bi = 0, bj = 0;
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < m; ++j) {
+            VECTOR bridge = hole.vertices[j] - vertices[i];
+            double distance = bridge.Length();
+            if (distance == best) {
+                if (WinsTie(vertices, i, bi, bridge)) {
+                    bi = i;
+                    bj = j;
+                    best = distance;
+                }
+            } else if (distance < best) {
+                bi = i;
+                bj = j;
+                best = distance;
+            }
+        }
+    }
+
+    std::vector<VECTOR> joined;
+    joined.reserve(n + m + 2);
+    joined.insert(joined.end(), vertices.begin(), vertices.begin() + bi + 1);
+    joined.insert(joined.end(), hole.vertices.begin() + bj, hole.vertices.end());
+    joined.insert(joined.end(), hole.vertices.begin(), hole.vertices.begin() + bj + 1);
+    joined.insert(joined.end(), vertices.begin() + bi, vertices.end());
+    vertices.swap(joined);
+}

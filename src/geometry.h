@@ -103,7 +103,10 @@ public:
     // `list` in both failures). Fewer than three points append nothing. A non-zero progress flag
     // writes the spinner on standard output.
     uint16_t Triangulate(TRIANGLELIST& list, uint16_t progress) const;
-    // Joins a hole into this outline through a two-way bridge.
+    // Joins a hole into this outline through a two-way bridge between their closest points, so
+    // that the outline point and the hole point of the bridge each appear twice. The orientation
+    // is kept. An empty outline or hole leaves the outline unchanged; when the joined points
+    // cannot be allocated, std::bad_alloc leaves it unchanged too.
     void Combine(const POLYGON& hole);
     // Moves every point along its corner bisector so that both edges move by d.
     void Shrink(double d);

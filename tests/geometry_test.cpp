@@ -554,3 +554,93 @@ TEST(Triangulate, PolygonWithoutEarFails) {
         EXPECT_EQ(list.count, c.triangles) << c.name;
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Joining holes
+
+TEST(Combine, BridgeJoinsTheClosestPoints) {
+    const std::vector<VECTOR> square = {{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 0, 0}};
+    const std::vector<VECTOR> wideSquare = {{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}};
+    // The last outline point repeats: that corner has only one edge direction.
+    const std::vector<VECTOR> repeatedCorner = {{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 0, 0},
+                                                {4, 0, 0}};
+    struct Case {
+        const char* name;
+        const std::vector<VECTOR>* outline;
+        std::vector<VECTOR> hole;
+        std::vector<VECTOR> joined;
+    };
+    const Case cases[] = {
+        {"unique closest pair",
+         &square,
+         {{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}},
+         {{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}, {1, 1, 0}, {0, 0, 0}, {0, 4, 0},
+          {4, 4, 0}, {4, 0, 0}}},
+        // Four pairs at exactly the same distance: each later one wins the tie.
+        {"tie won by the later pair",
+         &square,
+         {{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}},
+         {{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 0, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}, {1, 1, 0},
+          {3, 1, 0}, {4, 0, 0}}},
+        {"hole entered at its bridge point",
+         &square,
+         {{2, 2, 0}, {3, 2, 0}, {3, 3, 0}, {2, 3, 0}},
+         {{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {3, 3, 0}, {2, 3, 0}, {2, 2, 0}, {3, 2, 0}, {3, 3, 0},
+          {4, 4, 0}, {4, 0, 0}}},
+        {"hole touching the outline",
+         &square,
+         {{3, 2, 0}, {4, 4, 0}, {2, 3, 0}},
+         {{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 4, 0}, {2, 3, 0}, {3, 2, 0}, {4, 4, 0}, {4, 4, 0},
+          {4, 0, 0}}},
+        // Two hole points equally close to one outline point: equal sums keep the first.
+        {"tie at the same outline point",
+         &wideSquare,
+         {{1, 2, 0}, {2, 1, 0}, {3, 3, 0}},
+         {{0, 0, 0}, {1, 2, 0}, {2, 1, 0}, {3, 3, 0}, {1, 2, 0}, {0, 0, 0}, {0, 10, 0},
+          {10, 10, 0}, {10, 0, 0}}},
+        // The repeated corner's missing direction counts as no direction, so its first copy
+        // still wins the tie over (4, 4) and its second copy ties with the first and loses.
+        {"tie at a repeated corner",
+         &repeatedCorner,
+         {{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}},
+         {{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 0, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}, {1, 1, 0},
+          {3, 1, 0}, {4, 0, 0}, {4, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        POLYGON outline(std::vector<VECTOR>(*c.outline));
+        const int16_t orientation = outline.orientation;
+        POLYGON hole(std::vector<VECTOR>(c.hole));
+        outline.Combine(hole);
+        ASSERT_EQ(outline.numpoints(), static_cast<long>(c.joined.size())) << c.name;
+        for (size_t i = 0; i < c.joined.size(); ++i)
+            EXPECT_TRUE(SamePoint(outline.vertices[i], c.joined[i])) << c.name << " point " << i;
+        EXPECT_EQ(outline.orientation, orientation) << c.name;
+        ASSERT_EQ(hole.vertices.size(), c.hole.size()) << c.name;
+        for (size_t i = 0; i < c.hole.size(); ++i)
+            EXPECT_TRUE(SamePoint(hole.vertices[i], c.hole[i])) << c.name;
+    }
+}
+
+// A second hole bridges to the nearest point of the boundary joined so far, here a point of the
+// first hole.
+TEST(Combine, SecondHoleMayBridgeToTheFirst) {
+    POLYGON outline = MakePolygon({{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 0, 0}});
+    outline.Combine(MakePolygon({{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}}));
+    outline.Combine(MakePolygon({{2.5, 2.5, 0}, {3, 2.5, 0}, {3, 3, 0}, {2.5, 3, 0}}));
+    const std::vector<VECTOR> joined = {
+        {0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {2.5, 2.5, 0}, {3, 2.5, 0},
+        {3, 3, 0}, {2.5, 3, 0}, {2.5, 2.5, 0}, {2, 2, 0}, {1, 2, 0}, {1, 1, 0},
+        {0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 0, 0}};
+    ASSERT_EQ(outline.numpoints(), 16);
+    for (size_t i = 0; i < joined.size(); ++i)
+        EXPECT_TRUE(SamePoint(outline.vertices[i], joined[i])) << "point " << i;
+}
+
+TEST(Combine, EmptyOutlineOrHoleChangesNothing) {
+    POLYGON outline = MakePolygon({{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 0, 0}});
+    outline.Combine(POLYGON());
+    EXPECT_EQ(outline.numpoints(), 4);
+    POLYGON empty;
+    empty.Combine(MakePolygon({{1, 1, 0}, {2, 1, 0}, {2, 2, 0}}));
+    EXPECT_EQ(empty.numpoints(), 0);
+}
