@@ -301,3 +301,69 @@ void POLYGON::Combine(const POLYGON& hole) {
     joined.insert(joined.end(), vertices.begin() + bi, vertices.end());
     vertices.swap(joined);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Offsetting along corner bisectors
+
+namespace {
+
+// Moves p by `distance` along `direction`; a direction of zero length leaves p where it is.
+VECTOR MoveAlong(const VECTOR& p, double distance, const VECTOR& direction) {
+    if (direction.Length() == 0) return p;
+    return p + distance * direction.Normalized();
+}
+
+// The offset of corner p with predecessor r and successor s. Both edges move by d: the point
+// goes along the bisector by d / sin(h), h being half the corner's opening, at least 0.15 so
+// that sharp spikes stay blunt.
+VECTOR OffsetCorner(const VECTOR& p, const VECTOR& r, const VECTOR& s, double d) {
+    const VECTOR k(0, 0, 1);
+    const VECTOR toR = r - p;
+    const VECTOR toS = s - p;
+    const bool hasR = toR.Length() != 0;
+    const bool hasS = toS.Length() != 0;
+    // A neighbour in the same place gives no edge: only the other edge moves, by d.
+    if (!hasR && !hasS) return p;
+    if (!hasR) return MoveAlong(p, d, Cross(toS.Normalized(), k));
+    if (!hasS) return MoveAlong(p, d, Cross(k, toR.Normalized()));
+
+    const VECTOR a = toR.Normalized();
+    const VECTOR b = toS.Normalized();
+    double q = Dot(a, b);
+    if (q < -1.0)
+        q = -1.0;
+    else if (q > 1.0)
+        q = 1.0;
+    double h = 0.5 * std::acos(q);
+    if (h < 0.15) h = 0.15;
+    const double m = d / std::sin(h);
+    VECTOR bisector = Cross(k, a) + Cross(b, k);
+    // Both neighbours in the same direction: the edge normals cancel, and the spike moves
+    // along the normal of its first edge.
+    if (bisector.Length() == 0) bisector = Cross(k, a);
+    return MoveAlong(p, m, bisector);
+}
+
+// Every point is computed from the source points alone, so both forms give the same points.
+std::vector<VECTOR> OffsetPoints(const std::vector<VECTOR>& points, double d) {
+    const size_t n = points.size();
+    std::vector<VECTOR> offset(n);
+    for (size_t i = 0; i < n; ++i) {
+        const VECTOR& r = points[i == 0 ? n - 1 : i - 1];
+        const VECTOR& s = points[i + 1 == n ? 0 : i + 1];
+        offset[i] = OffsetCorner(points[i], r, s, d);
+    }
+    return offset;
+}
+
+}  // namespace
+
+void POLYGON::Shrink(double d) {
+    if (d == 0) return;
+    vertices = OffsetPoints(vertices, d);
+}
+
+void POLYGON::Shrink(POLYGON& out, double d) const {
+    if (d == 0) return;
+    out.vertices = OffsetPoints(vertices, d);
+}

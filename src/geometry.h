@@ -108,8 +108,15 @@ public:
     // is kept. An empty outline or hole leaves the outline unchanged; when the joined points
     // cannot be allocated, std::bad_alloc leaves it unchanged too.
     void Combine(const POLYGON& hole);
-    // Moves every point along its corner bisector so that both edges move by d.
+    // Moves every point along its corner bisector so that both edges move by d: a positive d
+    // moves a clockwise polygon inwards and a counter-clockwise one outwards. Corners sharper
+    // than 0.3 radians move only d / sin(0.15). A point with one neighbour in its own place
+    // moves by d off the other edge; with both there it stays; a zero-angle spike moves
+    // d / sin(0.15) off its first edge. A distance of 0 changes nothing. When the new points
+    // cannot be allocated, std::bad_alloc leaves the polygon unchanged.
     void Shrink(double d);
+    // The same points written into `out` (its orientation untouched); for d = 0 `out` is left
+    // exactly as it was.
     void Shrink(POLYGON& out, double d) const;
 };
 

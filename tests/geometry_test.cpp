@@ -644,3 +644,183 @@ TEST(Combine, EmptyOutlineOrHoleChangesNothing) {
     empty.Combine(MakePolygon({{1, 1, 0}, {2, 1, 0}, {2, 2, 0}}));
     EXPECT_EQ(empty.numpoints(), 0);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Offsetting
+
+namespace {
+
+::testing::AssertionResult SamePoints(const std::vector<VECTOR>& actual,
+                                      const std::vector<VECTOR>& expected) {
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure()
+               << actual.size() << " points instead of " << expected.size();
+    for (size_t i = 0; i < actual.size(); ++i) {
+        if (!SamePoint(actual[i], expected[i]))
+            return ::testing::AssertionFailure()
+                   << "point " << i << " is <" << actual[i].x << "," << actual[i].y << ","
+                   << actual[i].z << ">";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool AllFinite(const std::vector<VECTOR>& points) {
+    for (const VECTOR& p : points)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+    return true;
+}
+
+}  // namespace
+
+// A positive distance moves a clockwise polygon inwards and a counter-clockwise one outwards;
+// the depth of every point stays.
+TEST(Shrink, SquaresMoveByTheDistance) {
+    const std::vector<VECTOR> clockwise = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}};
+    const std::vector<VECTOR> counterClockwise = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    const std::vector<VECTOR> deepClockwise = {{0, 0, 0.5}, {0, 1, 0.5}, {1, 1, 0.5}, {1, 0, 0.5}};
+    struct Case {
+        const char* name;
+        const std::vector<VECTOR>* points;
+        double d;
+        std::vector<VECTOR> offset;
+    };
+    const Case cases[] = {
+        {"clockwise inwards", &clockwise, 0.1,
+         {{0.1, 0.1, 0}, {0.1, 0.9, 0}, {0.9, 0.9, 0}, {0.9, 0.1, 0}}},
+        {"counter-clockwise outwards", &counterClockwise, 0.1,
+         {{-0.1, -0.1, 0}, {1.1, -0.1, 0}, {1.1, 1.1, 0}, {-0.1, 1.1, 0}}},
+        {"negative distance", &clockwise, -0.1,
+         {{-0.1, -0.1, 0}, {-0.1, 1.1, 0}, {1.1, 1.1, 0}, {1.1, -0.1, 0}}},
+        {"depth kept", &deepClockwise, 0.1,
+         {{0.1, 0.1, 0.5}, {0.1, 0.9, 0.5}, {0.9, 0.9, 0.5}, {0.9, 0.1, 0.5}}},
+    };
+    for (const Case& c : cases) {
+        POLYGON polygon(std::vector<VECTOR>(*c.points));
+        const int16_t orientation = polygon.orientation;
+        POLYGON out;
+        out.orientation = 7;
+        polygon.Shrink(out, c.d);
+        EXPECT_TRUE(SamePoints(out.vertices, c.offset)) << c.name;
+        EXPECT_EQ(out.orientation, 7) << c.name;
+        EXPECT_TRUE(SamePoints(polygon.vertices, *c.points)) << c.name;
+        polygon.Shrink(c.d);
+        EXPECT_TRUE(SamePoints(polygon.vertices, c.offset)) << c.name;
+        EXPECT_EQ(polygon.orientation, orientation) << c.name;
+    }
+}
+
+// The offset points of an irregular quadrilateral, bit for bit as the formula gives them in
+// its order: unit edges, clamped cosine, clamped half angle, d / sin, unit bisector.
+TEST(Shrink, IrregularCornersFollowTheFormulaExactly) {
+    POLYGON quad = MakePolygon({{0, 0, 0.5}, {0, 3, 0.5}, {4, 5, 0.5}, {5, 1, 0.5}});
+    const std::vector<VECTOR> expected = {
+        {0x1.1eb851eb851ebp-4, 0x1.5dbdff2e1311ep-4, 0.5},
+        {0x1.1eb851eb851edp-4, 0x1.7a7660dc114e1p+1, 0.5},
+        {0x1.fa043dd4de9bfp+1, 0x1.397ecf3f6943cp+2, 0.5},
+        {0x1.3a83a4910a24ap+2, 0x1.0de2e293f7a47p+0, 0.5}};
+    POLYGON ring;
+    quad.Shrink(ring, 0.07);
+    EXPECT_TRUE(SamePoints(ring.vertices, expected));
+    quad.Shrink(0.07);
+    EXPECT_TRUE(SamePoints(quad.vertices, expected));
+}
+
+// Half of 10 degrees is below the smallest half angle of 0.15 radians.
+TEST(Shrink, SharpCornerMovesByTheClampedDistance) {
+    const double ten = 10 * std::acos(-1.0) / 180;
+    const double d = 0.01;
+    POLYGON corner = MakePolygon({{0, 0, 0}, {1, 0, 0}, {std::cos(ten), std::sin(ten), 0}});
+    ASSERT_EQ(corner.orientation, 1);
+    corner.Shrink(d);
+    const VECTOR moved = corner.vertices[0];
+    EXPECT_NEAR(moved.Length(), d / std::sin(0.15), 1e-15);
+    // Away from the inside of this counter-clockwise corner, along its bisector.
+    EXPECT_NEAR(moved.x / moved.Length(), -std::cos(ten / 2), 1e-15);
+    EXPECT_NEAR(moved.y / moved.Length(), -std::sin(ten / 2), 1e-15);
+}
+
+TEST(Shrink, ZeroDistanceChangesNothing) {
+    POLYGON square = MakePolygon({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}});
+    const std::vector<VECTOR> points = square.vertices;
+    square.Shrink(0.0);
+    EXPECT_TRUE(SamePoints(square.vertices, points));
+
+    POLYGON untouched = MakePolygon({{5, 5, 5}});
+    square.Shrink(untouched, -0.0);
+    EXPECT_TRUE(SamePoints(untouched.vertices, {{5, 5, 5}}));
+    POLYGON empty;
+    square.Shrink(empty, 0.0);
+    EXPECT_EQ(empty.numpoints(), 0);
+}
+
+TEST(Shrink, TargetGetsExactlyTheSourcePoints) {
+    POLYGON square = MakePolygon({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}});
+    POLYGON ring = MakePolygon({{9, 9, 9}, {8, 8, 8}, {7, 7, 7}, {6, 6, 6}, {5, 5, 5}, {4, 4, 4}});
+    square.Shrink(ring, 0.1);
+    EXPECT_EQ(ring.numpoints(), 4);
+    square.Shrink(square, 0.1);
+    EXPECT_TRUE(SamePoints(square.vertices, ring.vertices));
+}
+
+// Points without a bisector: a neighbour in the same place, both neighbours there, or both
+// neighbours in exactly the same direction.
+TEST(Shrink, PointsWithoutBisector) {
+    const double spike = 0.1 / std::sin(0.15);
+    struct Case {
+        const char* name;
+        std::vector<VECTOR> points;
+        std::vector<VECTOR> offset;
+    };
+    const Case cases[] = {
+        // Each copy of the repeated corner moves by d off its one real edge.
+        {"repeated corner",
+         {{0, 0, 0}, {0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}},
+         {{0, 0.1, 0}, {0.1, 0, 0}, {0.1, 0.9, 0}, {0.9, 0.9, 0}, {0.9, 0.1, 0}}},
+        {"single point", {{2, 3, 4}}, {{2, 3, 4}}},
+        {"all points equal", {{2, 3, 0}, {2, 3, 0}, {2, 3, 0}}, {{2, 3, 0}, {2, 3, 0}, {2, 3, 0}}},
+        {"two points", {{0, 0, 0}, {1, 0, 0}}, {{0, spike, 0}, {1, -spike, 0}}},
+        // The ends are zero-angle spikes; the middle point has opposite neighbours.
+        {"collinear there and back",
+         {{0, 0, 0}, {2, 0, 0}, {1, 0, 0}},
+         {{0, spike, 0}, {2, -spike, 0}, {1, 0.1, 0}}},
+    };
+    for (const Case& c : cases) {
+        POLYGON polygon(std::vector<VECTOR>(c.points));
+        POLYGON ring;
+        polygon.Shrink(ring, 0.1);
+        EXPECT_TRUE(SamePoints(ring.vertices, c.offset)) << c.name;
+        polygon.Shrink(0.1);
+        EXPECT_TRUE(SamePoints(polygon.vertices, c.offset)) << c.name;
+    }
+}
+
+// Every polygon of one to four points on a 3 by 3 grid, which gives repeated points, spikes,
+// straight corners and self-crossings in every arrangement: offsetting, joining and cutting them
+// must never produce a non-finite coordinate.
+TEST(PolygonOperations, DegenerateInputStaysFinite) {
+    const POLYGON hole = MakePolygon({{0.5, 0.5, 0}, {1.5, 0.5, 0}, {1, 1.5, 0}});
+    for (int n = 1; n <= 4; ++n) {
+        int combinations = 1;
+        for (int i = 0; i < n; ++i) combinations *= 9;
+        for (int code = 0; code < combinations; ++code) {
+            std::vector<VECTOR> points;
+            for (int i = 0, rest = code; i < n; ++i, rest /= 9)
+                points.push_back(VECTOR(rest % 3, rest / 3 % 3, 0));
+            const POLYGON polygon(std::move(points));
+            for (double d : {0.05, -0.05}) {
+                POLYGON ring;
+                polygon.Shrink(ring, d);
+                ASSERT_TRUE(AllFinite(ring.vertices)) << "n " << n << " code " << code;
+                TRIANGLELIST list;
+                ring.orientation = ring.findOrientation();
+                ring.Triangulate(list, 0);
+                for (const Corners& t : TrianglesOf(list))
+                    ASSERT_TRUE(AllFinite({t.v1, t.v2, t.v3})) << "n " << n << " code " << code;
+            }
+            POLYGON joined = polygon;
+            joined.Combine(hole);
+            joined.Shrink(0.05);
+            ASSERT_TRUE(AllFinite(joined.vertices)) << "n " << n << " code " << code;
+        }
+    }
+}
