@@ -88,13 +88,17 @@ public:
 
     int16_t findOrientation() const;
     // Turn test of points a, b, c: 1 for a left turn, 0 for a right turn; the zero cases are
-    // settled exactly (distinct collinear points 1, a repeated point 0).
+    // settled exactly (distinct collinear points 1, a repeated point 0). An index outside the
+    // polygon gives 0.
     int16_t findDeterminant(long a, long b, long c) const;
     // 1 when no point of list[0..count) other than a, b, c lies inside the candidate ear a, b, c.
+    // A corner index outside the polygon gives 0; list entries outside it are passed over.
     int16_t noneInside(long a, long b, long c, long count, const long* list) const;
-    // Removes consecutive duplicate points (the last point is not compared with the first).
+    // Removes consecutive duplicate points, keeping the later of two equal ones (the last point
+    // is not compared with the first).
     void Correct();
-    // Whether this polygon's first point lies inside `other` (crossing count, z ignored).
+    // Whether this polygon's first point lies inside `other` (crossing count, z ignored); 0 when
+    // either polygon has no points.
     int16_t isInside(const POLYGON& other) const;
     void SetDepth(double z);
     void Translate(const VECTOR& t);
