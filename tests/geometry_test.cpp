@@ -478,6 +478,12 @@ TEST(Triangulate, SquareWithJoinedHoleIsCutCompletely) {
         total += TwiceArea(t);
     }
     EXPECT_EQ(total, -2 * (16 - 4));
+    // The order of the cut, which decides the output: the first ear is the outline corner
+    // (4, 0), since the hole's corners lie in or on the ears before it.
+    const VECTOR o0(0, 0, 0), o1(0, 4, 0), o2(4, 4, 0), o3(4, 0, 0);
+    const VECTOR h0(3, 1, 0), h1(3, 3, 0), h2(1, 3, 0), h3(1, 1, 0);
+    EXPECT_TRUE(SameTriangles(triangles, {{o2, o3, h0}, {o2, h0, h1}, {o1, o2, h1}, {o1, h1, h2},
+                                          {o0, o1, h2}, {o0, h2, h3}, {o3, o0, h3}, {h3, h0, o3}}));
 }
 
 TEST(Triangulate, AppendsToTheTargetList) {
