@@ -28,6 +28,16 @@ constexpr uint32_t TAG_NAME = makeTag("name");
 constexpr uint32_t TAG_LOCA = makeTag("loca");
 constexpr uint32_t TAG_HHEA = makeTag("hhea");
 constexpr uint32_t TAG_HMTX = makeTag("hmtx");
+constexpr uint32_t TAG_CMAP = makeTag("cmap");
+constexpr uint32_t TAG_GLYF = makeTag("glyf");
+constexpr uint32_t TAG_KERN = makeTag("kern");
+
+// The tables the reader decodes; no byte outside them is ever looked at.
+bool isTableRead(uint32_t tag) {
+    for (uint32_t t : {TAG_HEAD, TAG_MAXP, TAG_NAME, TAG_LOCA, TAG_CMAP, TAG_GLYF, TAG_HHEA, TAG_HMTX, TAG_KERN})
+        if (tag == t) return true;
+    return false;
+}
 
 // Fields read from the fixed-size tables; a shorter table cannot be decoded.
 constexpr uint32_t HEAD_SIZE_READ = 52;
@@ -91,6 +101,12 @@ public:
     uint16_t u16At(uint64_t offset) { return seek(offset) ? u16() : 0; }
     int16_t s16At(uint64_t offset) { return seek(offset) ? s16() : 0; }
 
+    // A cursor over the n bytes at `offset`, cut back to this range's end.
+    Cursor range(uint64_t offset, uint64_t n) const {
+        if (offset > len) return Cursor(img, base + len, 0);
+        return Cursor(img, base + offset, std::min(n, len - offset));
+    }
+
     // The n bytes at `offset`, which the caller has checked with `holds`.
     std::vector<uint8_t> copy(uint64_t offset, uint64_t n) const {
         std::vector<uint8_t> out(n);
@@ -123,7 +139,7 @@ struct DirectoryExtent {
     uint16_t numTables = 0;
     // The size of the file if its tables followed the directory back to back, each padded to 4.
     uint64_t packedSize = 0;
-    // The end of the table that reaches farthest into the file.
+    // The end of the decoded table that reaches farthest into the file: no later byte is read.
     uint64_t farthestEnd = 0;
 };
 
@@ -135,11 +151,13 @@ DirectoryExtent measureDirectory(const ByteImage& image) {
     Cursor directory(ByteImage{image.data, image.stored, std::max(image.size, directoryEnd)}, 0, directoryEnd);
     uint64_t tableBytes = 0;
     for (uint16_t i = 0; i < e.numTables; ++i) {
-        directory.seek(OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * i + 8);
+        directory.seek(OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * i);
+        const uint32_t tag = directory.u32();
+        directory.skip(4);  // checksum
         const uint64_t offset = directory.u32();
         const uint64_t length = directory.u32();
         tableBytes += (length + 3) / 4 * 4;
-        e.farthestEnd = std::max(e.farthestEnd, offset + length);
+        if (isTableRead(tag)) e.farthestEnd = std::max(e.farthestEnd, offset + length);
     }
     e.packedSize = directoryEnd + tableBytes;
     return e;
@@ -184,6 +202,123 @@ std::string untilNul(std::string s) {
     return s;
 }
 
+// ---- Glyph descriptions ----------------------------------------------------------------------
+
+constexpr uint8_t FLAG_ON_CURVE = 0x01;
+constexpr uint8_t FLAG_X_SHORT = 0x02;
+constexpr uint8_t FLAG_Y_SHORT = 0x04;
+constexpr uint8_t FLAG_REPEAT = 0x08;
+constexpr uint8_t FLAG_X_SAME_OR_POSITIVE = 0x10;
+constexpr uint8_t FLAG_Y_SAME_OR_POSITIVE = 0x20;
+
+// End point indices must rise from contour to contour, and the point count must fit 16 bits.
+bool endPointsUsable(const std::vector<uint16_t>& endPoints) {
+    for (size_t k = 1; k < endPoints.size(); ++k)
+        if (endPoints[k] <= endPoints[k - 1]) return false;
+    return endPoints.back() != 0xFFFF;
+}
+
+// One flag per point, repeats expanded; a repeat reaching past the last point is damage.
+bool readFlags(Cursor& data, size_t count, std::vector<uint8_t>& flags) {
+    flags.reserve(count);
+    while (flags.size() < count) {
+        const uint8_t flag = data.u8();
+        const size_t repeat = (flag & FLAG_REPEAT) ? data.u8() : 0;
+        if (!data.ok() || repeat >= count - flags.size()) return false;
+        flags.insert(flags.end(), 1 + repeat, flag);
+    }
+    return true;
+}
+
+// One coordinate delta: a byte whose sign the flag gives, no change, or a signed word.
+int16_t readDelta(Cursor& data, uint8_t flag, uint8_t shortBit, uint8_t sameOrPositiveBit) {
+    if (flag & shortBit) {
+        const int16_t magnitude = data.u8();
+        return (flag & sameOrPositiveBit) ? magnitude : static_cast<int16_t>(-magnitude);
+    }
+    if (flag & sameOrPositiveBit) return 0;
+    return data.s16();
+}
+
+// Decodes the contours of a simple glyph, its points holding coordinate deltas. Nothing is
+// stored in `glyph` unless the whole description could be read.
+bool decodeSimpleGlyph(Cursor& data, int16_t numberOfContours, GLYPH& glyph) {
+    std::vector<uint16_t> endPoints(static_cast<size_t>(numberOfContours));
+    for (uint16_t& e : endPoints) e = data.u16();
+    if (!data.ok() || !endPointsUsable(endPoints)) return false;
+    const size_t numPoints = size_t{endPoints.back()} + 1;
+    data.skip(data.u16());  // instructions
+    std::vector<uint8_t> flags;
+    if (!data.ok() || !readFlags(data, numPoints, flags)) return false;
+
+    std::vector<CONTOUR> contours(endPoints.size());
+    size_t first = 0;
+    for (size_t k = 0; k < contours.size(); ++k) {
+        contours[k].points.resize(endPoints[k] + 1 - first);
+        first = size_t{endPoints[k]} + 1;
+    }
+    size_t j = 0;  // all x deltas, then all y deltas, in point order
+    for (CONTOUR& c : contours) {
+        for (POINT& p : c.points) {
+            p.type = (flags[j] & FLAG_ON_CURVE) ? ON_CURVE : OFF_CURVE;
+            p.x = readDelta(data, flags[j++], FLAG_X_SHORT, FLAG_X_SAME_OR_POSITIVE);
+        }
+    }
+    j = 0;
+    for (CONTOUR& c : contours)
+        for (POINT& p : c.points) p.y = readDelta(data, flags[j++], FLAG_Y_SHORT, FLAG_Y_SAME_OR_POSITIVE);
+    if (!data.ok()) return false;
+
+    glyph.contours = std::move(contours);
+    glyph.numberOfContours = numberOfContours;
+    return true;
+}
+
+// Turns the deltas into absolute coordinates: one running sum per axis from (0, 0), carried
+// from contour to contour, wrapping at 16 bits.
+void accumulateDeltas(GLYPH& glyph) {
+    uint16_t x = 0, y = 0;
+    for (CONTOUR& c : glyph.contours) {
+        for (POINT& p : c.points) {
+            x = static_cast<uint16_t>(x + static_cast<uint16_t>(p.x));
+            y = static_cast<uint16_t>(y + static_cast<uint16_t>(p.y));
+            p.x = static_cast<int16_t>(x);
+            p.y = static_cast<int16_t>(y);
+        }
+    }
+}
+
+// ---- Character map lookups ---------------------------------------------------------------------
+
+// Format 4: the first segment whose end code is not below the code maps it, by delta or through
+// the glyph index array. A field outside the kept subtable leaves the code unmapped.
+uint16_t segmentGlyphIndex(Cursor& map, uint16_t code) {
+    const uint64_t segments = map.u16At(6) >> 1;
+    uint64_t s = 0;
+    for (; s < segments; ++s) {
+        const uint16_t endCode = map.u16At(14 + 2 * s);
+        if (!map.ok()) return 0;
+        if (endCode >= code) break;
+    }
+    if (s == segments) return 0;
+    const uint16_t startCode = map.u16At(16 + 2 * segments + 2 * s);
+    const uint16_t idDelta = map.u16At(16 + 4 * segments + 2 * s);
+    const uint64_t rangeOffsetField = 16 + 6 * segments + 2 * s;
+    const uint16_t idRangeOffset = map.u16At(rangeOffsetField);
+    if (!map.ok() || startCode > code) return 0;
+    if (idRangeOffset == 0) return static_cast<uint16_t>(code + idDelta);
+    const uint16_t glyph = map.u16At(rangeOffsetField + idRangeOffset + 2 * uint64_t{uint16_t(code - startCode)});
+    if (!map.ok() || glyph == 0) return 0;
+    return static_cast<uint16_t>(glyph + idDelta);
+}
+
+// The sort key of a kerning pair.
+uint32_t pairKey(uint16_t left, uint16_t right) { return (uint32_t{left} << 16) | right; }
+
+constexpr uint8_t KERN_MINIMUM_VALUES = 0x02;
+constexpr uint64_t KERN_PAIRS_START = 18;
+constexpr uint64_t KERN_PAIR_SIZE = 6;
+
 }  // namespace
 
 // ---- Construction ----------------------------------------------------------------------------
@@ -212,9 +347,12 @@ void TTFont::load(const std::string* fileName, const std::string* fontPath) {
         } else {
             measureFontData();
         }
+        // The order carries dependencies: head and maxp before loca, loca before glyf, and glyf
+        // and hhea before hmtx, which completes the glyph records.
         void (TTFont::*const steps[])() = {
             &TTFont::processFontHeaderTable,       &TTFont::processMaximumProfileTable,
             &TTFont::processNamingTable,           &TTFont::processIndexToLocationTable,
+            &TTFont::processCharacterMappingTable, &TTFont::processGlyphDataTable,
             &TTFont::processHorizontalHeaderTable, &TTFont::processHorizontalMetricsTable,
         };
         for (auto step : steps) {
@@ -223,6 +361,11 @@ void TTFont::load(const std::string* fileName, const std::string* fontPath) {
         }
     } catch (const std::bad_alloc&) {
         status = ERR_OUT_OF_MEMORY;
+    }
+    if (status == ERR_NONE) {
+        // Kerning is optional: whatever becomes of it, the font is loaded.
+        processKerningTable();
+        status = ERR_NONE;
     }
     fontData.clear();
     fontData.shrink_to_fit();
@@ -250,14 +393,17 @@ void TTFont::readFontData(const std::string& fileName, const std::string& fontPa
         return;
     }
 
-    // The offset table and the directory first: they say how much of the file can matter.
+    // The offset table and the directory first: they say how much of the file can matter. The
+    // file is kept up to the end of the farthest table decoded (a file whose tables lie apart
+    // loads); the bytes it lacks up to the packed size read as 0xFF without being stored.
     fontData.clear();
     readUpTo(file.get(), fontData, OFFSET_TABLE_SIZE);
     const ByteImage offsetTable = imageOf(fontData, OFFSET_TABLE_SIZE);
     const auto tables = static_cast<uint16_t>((offsetTable.at(4) << 8) | offsetTable.at(5));
-    readUpTo(file.get(), fontData, OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * tables);
+    const uint64_t directoryEnd = OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * tables;
+    readUpTo(file.get(), fontData, directoryEnd);
     const DirectoryExtent extent = measureDirectory(imageOf(fontData, 0));
-    readUpTo(file.get(), fontData, std::max(extent.packedSize, extent.farthestEnd));
+    readUpTo(file.get(), fontData, std::max(directoryEnd, extent.farthestEnd));
     measureFontData();
 }
 
@@ -422,7 +568,141 @@ void TTFont::processHorizontalMetricsTable() {
     status = ERR_NONE;
 }
 
+// ---- Character mapping, glyph outlines, kerning -----------------------------------------------
+
+void TTFont::processCharacterMappingTable() {
+    uint32_t offset = 0, length = 0;
+    if (!findTable(TAG_CMAP, offset, length)) return;
+    Cursor cmap(imageOf(fontData, fontDataSize), offset, length);
+    const uint16_t records = cmap.u16At(2);
+    std::optional<uint32_t> subtable;
+    for (uint16_t i = 0; i < records && !subtable; ++i) {
+        const uint64_t record = 4 + 8 * uint64_t{i};
+        if (!cmap.holds(record, 8)) break;  // the records that remain lie outside the table
+        cmap.seek(record);
+        const uint16_t platform = cmap.u16();
+        const uint16_t encoding = cmap.u16();
+        const uint32_t at = cmap.u32();
+        // A subtable whose header lies outside the table is passed over.
+        if (platform == platformID && encoding == encodingID && cmap.holds(at, 4)) subtable = at;
+    }
+    if (!subtable) {
+        status = ERR_ENCODING_MISSING;
+        return;
+    }
+    const uint16_t format = cmap.u16At(*subtable);
+    const uint16_t subtableLength = cmap.u16();
+    if (format != 0 && format != 4) {
+        status = ERR_BAD_ENCODING;
+        return;
+    }
+    // A subtable claiming more than the table holds is kept up to the table's end.
+    cmapData = cmap.copy(*subtable, std::min<uint64_t>(subtableLength, cmap.length() - *subtable));
+    cmapFormat = format;
+    charMapHeld = true;
+    status = ERR_NONE;
+}
+
+void TTFont::processGlyphDataTable() {
+    uint32_t offset = 0, length = 0;
+    if (!findTable(TAG_GLYF, offset, length)) return;
+    Cursor glyf(imageOf(fontData, fontDataSize), offset, length);
+    glyphs.assign(numGlyphs, GLYPH{});
+    for (uint32_t g = 0; g < numGlyphs; ++g) {
+        const uint32_t start = glyphLocations[g];
+        const uint32_t end = glyphLocations[g + 1];
+        if (start == end) continue;  // an empty glyph, such as a space
+        // Locations out of order or past the table leave the glyph's extent unknown: its header
+        // is read where the table holds it, its outline is not.
+        const bool extentKnown = start < end && end <= length;
+        Cursor data = glyf.range(start, extentKnown ? end - start : length);
+        GLYPH& glyph = glyphs[g];
+        const int16_t numberOfContours = data.s16();
+        glyph.xMin = data.s16();
+        glyph.yMin = data.s16();
+        glyph.xMax = data.s16();
+        glyph.yMax = data.s16();
+        if (!data.ok() || !extentKnown) continue;
+        // A composite glyph (a negative count) keeps its header: its components are not resolved.
+        // A simple glyph whose description is damaged keeps its header and has no contours.
+        if (numberOfContours > 0 && decodeSimpleGlyph(data, numberOfContours, glyph)) accumulateDeltas(glyph);
+    }
+    status = ERR_NONE;
+}
+
+void TTFont::processKerningTable() {
+    kernPairs.clear();
+    uint32_t offset = 0, length = 0;
+    if (!findTable(TAG_KERN, offset, length)) return;
+    Cursor kern(imageOf(fontData, fontDataSize), offset, length);
+    // Only the first subtable is read, and only as a plain list of pairs.
+    kern.seek(8);
+    const uint8_t format = kern.u8();
+    const uint8_t coverageFlags = kern.u8();
+    const uint16_t declaredPairs = kern.u16();
+    if (!kern.ok() || format != 0 || (coverageFlags & KERN_MINIMUM_VALUES)) {
+        status = ERR_NO_KERNING;
+        return;
+    }
+    // A count larger than the table holds keeps the pairs that lie inside it.
+    const uint64_t inside = length >= KERN_PAIRS_START ? (length - KERN_PAIRS_START) / KERN_PAIR_SIZE : 0;
+    try {
+        kernPairs.resize(std::min<uint64_t>(declaredPairs, inside));
+    } catch (const std::bad_alloc&) {
+        status = ERR_OUT_OF_MEMORY;
+        return;
+    }
+    kern.seek(KERN_PAIRS_START);
+    for (KERNPAIR& pair : kernPairs) {
+        pair.left = kern.u16();
+        pair.right = kern.u16();
+        pair.value = kern.s16();
+    }
+    status = ERR_NONE;
+}
+
 // ---- Lookups -----------------------------------------------------------------------------------
+
+uint16_t TTFont::getGlyphIndex(uint16_t code) {
+    status = ERR_NONE;
+    if (!charMapHeld) {
+        status = ERR_NO_CHARMAP;
+        return 0;
+    }
+    Cursor map(imageOf(cmapData, 0), 0, cmapData.size());
+    switch (cmapFormat) {
+        case 0:
+            if (code > 255 || !map.seek(6 + uint64_t{code})) return 0;
+            return map.u8();
+        case 4: return segmentGlyphIndex(map, code);
+        default: return 0;
+    }
+}
+
+const GLYPH* TTFont::Glyph(uint16_t code) {
+    const uint16_t index = getGlyphIndex(code);
+    if (glyphs.empty()) return nullptr;
+    // A glyph the font does not have is drawn, and advances, as the missing-character glyph.
+    return &glyphs[index < glyphs.size() ? index : 0];
+}
+
+int16_t TTFont::Kerning(uint16_t left, uint16_t right) const {
+    const uint32_t key = pairKey(left, right);
+    int64_t low = 0;
+    int64_t high = static_cast<int64_t>(kernPairs.size()) - 1;
+    while (low <= high) {
+        const int64_t middle = (low + high) / 2;
+        const KERNPAIR& pair = kernPairs[static_cast<size_t>(middle)];
+        const uint32_t middleKey = pairKey(pair.left, pair.right);
+        if (key == middleKey) return pair.value;
+        if (key < middleKey) {
+            high = middle - 1;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return 0;
+}
 
 int16_t TTFont::NumContours(uint16_t glyph) const {
     return glyph < glyphs.size() ? glyphs[glyph].numberOfContours : 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "support/font_builder.h"
 #include "truetype.h"
@@ -81,10 +83,10 @@ TEST(FontFile, PathSearch) {
     TempDir t;
     std::filesystem::create_directory(t.file("a"));
     std::filesystem::create_directory(t.file("b"));
-    FontSpec inB = sampleFont();
+    FontDef inB = sampleFont();
     inB.names = {msName(4, u"InB")};
     writeFile(t.file("b/font.ttf"), inB.build());
-    FontSpec bare = sampleFont();
+    FontDef bare = sampleFont();
     bare.names = {msName(4, u"Bare")};
     writeFile(t.file("font.ttf"), bare.build());
     ASSERT_EQ(t.path()[0], '/');
@@ -132,7 +134,7 @@ TEST(FontFile, PathSearch) {
 }
 
 TEST(FontFile, EachRequiredTableIsNeeded) {
-    for (const char* tag : {"head", "maxp", "name", "loca", "hhea", "hmtx"}) {
+    for (const char* tag : {"head", "maxp", "name", "loca", "cmap", "glyf", "hhea", "hmtx"}) {
         SCOPED_TRACE(tag);
         FontBuilder b = sampleFont().builder();
         b.omit(tag);
@@ -141,16 +143,16 @@ TEST(FontFile, EachRequiredTableIsNeeded) {
 }
 
 TEST(FontFile, KernTableIsOptional) {
-    FontSpec spec = sampleFont();
-    spec.kernPairs.clear();
-    TTFont font = loadMs(spec.build());
+    FontDef desc = sampleFont();
+    desc.kernPairs.clear();
+    TTFont font = loadMs(desc.build());
     EXPECT_EQ(font.status, ERR_NONE);
     EXPECT_TRUE(font.kernPairs.empty());
 }
 
 TEST(FontFile, FirstOfTwoEntriesWithOneTagIsUsed) {
     FontBuilder b = sampleFont().builder();
-    HeadSpec other = sampleFont().head;
+    HeadFields other = sampleFont().head;
     other.unitsPerEm = 2048;
     b.add("head", headTable(other));
     EXPECT_EQ(loadMs(b.build()).unitsPerEm, 1000);
@@ -170,9 +172,9 @@ TEST(FontFile, TablesWithGapsBetweenThemStillLoad) {
 }
 
 TEST(FontFile, BytesTheFileLacksReadAs0xFF) {
-    FontSpec spec = sampleFont();
-    spec.names = {msName(4, u"AB")};
-    Bytes font = spec.build();
+    FontDef desc = sampleFont();
+    desc.names = {msName(4, u"AB")};
+    Bytes font = desc.build();
     // name is the last table: cut its final character (00 42) and the padding.
     const size_t nameAt = tableOffset(font, "name");
     font.resize(nameAt + 6 + 12 + 2);
@@ -215,14 +217,20 @@ TEST(FontFile, DamagedRequiredTablesFailTheLoad) {
 }
 
 TEST(FontFile, FileImageConstructorAndFileConstructorAgree) {
-    const Bytes bytes = sampleFont().build();
+    FontBuilder b = sampleFont().builder();
+    for (TableEntry& e : b.tables) e.gapBefore = 64;  // the file reads past the packed size
+    b.add("post", Bytes(5000, 0x55));                  // a table the reader has no use for
+    const Bytes bytes = b.build();
     TempDir dir;
     writeFile(dir.file("s.ttf"), bytes);
     TTFont fromFile(dir.file("s.ttf"), "", 3, 1, 1033);
     TTFont fromImage = loadMs(bytes);
     EXPECT_EQ(fromFile.status, ERR_NONE);
+    EXPECT_EQ(fromFile.fullName, "Sample Regular");
     EXPECT_EQ(fromFile.fullName, fromImage.fullName);
     EXPECT_EQ(fromFile.glyphLocations, fromImage.glyphLocations);
+    EXPECT_EQ(fromFile.NumPoints(2, 1), fromImage.NumPoints(2, 1));
+    EXPECT_EQ(fromFile.kernPairs.size(), 2u);
 }
 
 // ---- Font-wide tables --------------------------------------------------------------------------
@@ -249,22 +257,22 @@ TEST(NamingTable, DecodesRecordsOfTheRequestedIdentifiers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FontSpec spec = sampleFont();
-        spec.names = c.records;
-        TTFont font = loadMs(spec.build());
+        FontDef desc = sampleFont();
+        desc.names = c.records;
+        TTFont font = loadMs(desc.build());
         ASSERT_EQ(font.status, ERR_NONE);
         EXPECT_EQ(font.fullName, c.fullName);
     }
 }
 
 TEST(NamingTable, SixNameIdsAndTheMacintoshBytes) {
-    FontSpec spec = sampleFont();
-    spec.names.clear();
+    FontDef desc = sampleFont();
+    desc.names.clear();
     const char* texts[] = {"Notice", "Family", "Style", "Unique", "Full", "Version"};
-    for (uint16_t id = 0; id < 6; ++id) spec.names.push_back(macName(id, texts[id]));
-    spec.names.push_back(macName(7, "Trademark"));
-    spec.names[4].string.push_back(0xA5);  // a Mac Roman byte is kept as stored
-    TTFont font = loadMac(spec.build());
+    for (uint16_t id = 0; id < 6; ++id) desc.names.push_back(macName(id, texts[id]));
+    desc.names.push_back(macName(7, "Trademark"));
+    desc.names[4].string.push_back(0xA5);  // a Mac Roman byte is kept as stored
+    TTFont font = loadMac(desc.build());
     EXPECT_EQ(font.legalNotice, "Notice");
     EXPECT_EQ(font.familyName, "Family");
     EXPECT_EQ(font.subfamilyName, "Style");
@@ -274,9 +282,9 @@ TEST(NamingTable, SixNameIdsAndTheMacintoshBytes) {
 }
 
 TEST(NamingTable, DamagedRecordsAreSkipped) {
-    FontSpec spec = sampleFont();
-    spec.names = {msName(4, u"Outside"), msName(4, u"Ok"), msName(1, u"Cut")};
-    FontBuilder b = spec.builder();
+    FontDef desc = sampleFont();
+    desc.names = {msName(4, u"Outside"), msName(4, u"Ok"), msName(1, u"Cut")};
+    FontBuilder b = desc.builder();
     Bytes& name = b.data("name");
     patchU16(name, 6 + 12 * 0 + 10, 0x4000);  // the first string starts outside the table
     patchU16(name, 6 + 12 * 2 + 8, 200);      // the third runs past its end
@@ -295,13 +303,13 @@ TEST(NamingTable, DamagedRecordsAreSkipped) {
 TEST(LocationTable, ShortAndLongOffsets) {
     for (int16_t format : {int16_t{0}, int16_t{1}}) {
         SCOPED_TRACE(format);
-        FontSpec spec = sampleFont();
-        spec.head.indexToLocFormat = format;
-        const Bytes bytes = spec.build();
+        FontDef desc = sampleFont();
+        desc.head.indexToLocFormat = format;
+        const Bytes bytes = desc.build();
         TTFont font = loadMs(bytes);
         ASSERT_EQ(font.status, ERR_NONE);
-        const GlyphTables t = glyphTables(spec.glyphs, format);
-        const uint32_t box = static_cast<uint32_t>(glyphDescription(spec.glyphs[0]).size());
+        const GlyphTables t = glyphTables(desc.glyphs, format);
+        const uint32_t box = static_cast<uint32_t>(glyphDescription(desc.glyphs[0]).size());
         EXPECT_EQ(font.glyphLocations, (std::vector<uint32_t>{0, box, box, static_cast<uint32_t>(t.glyf.size())}));
     }
     // A stored short value of 100 is the byte offset 200.
@@ -332,14 +340,14 @@ TEST(HorizontalMetrics, GlyphsPastTheFullEntries) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FontSpec spec = sampleFont();
-        spec.glyphs.assign(5, GlyphSpec{});  // empty glyphs: right side bearing = advance - left
-        spec.codes.clear();
-        spec.kernPairs.clear();
-        spec.metrics = c.full;
-        spec.extraLeftSideBearings = c.extra;
-        spec.numberOfHMetrics = c.numberOfHMetrics;
-        TTFont font = loadMs(spec.build());
+        FontDef desc = sampleFont();
+        desc.glyphs.assign(5, GlyphDef{});  // empty glyphs: right side bearing = advance - left
+        desc.codes.clear();
+        desc.kernPairs.clear();
+        desc.metrics = c.full;
+        desc.extraLeftSideBearings = c.extra;
+        desc.numberOfHMetrics = c.numberOfHMetrics;
+        TTFont font = loadMs(desc.build());
         ASSERT_EQ(font.status, ERR_NONE);
         ASSERT_EQ(font.glyphs.size(), 5u);
         for (size_t g = 0; g < 5; ++g) {
@@ -353,14 +361,479 @@ TEST(HorizontalMetrics, GlyphsPastTheFullEntries) {
 }
 
 TEST(HorizontalMetrics, RightSideBearingWrapsTo16Bits) {
-    FontSpec spec = sampleFont();
-    spec.glyphs.assign(1, GlyphSpec{});
-    spec.codes.clear();
-    spec.kernPairs.clear();
-    spec.metrics = {{65535, -32768}};
-    TTFont font = loadMs(spec.build());
+    FontDef desc = sampleFont();
+    desc.glyphs.assign(1, GlyphDef{});
+    desc.codes.clear();
+    desc.kernPairs.clear();
+    desc.metrics = {{65535, -32768}};
+    TTFont font = loadMs(desc.build());
     ASSERT_EQ(font.status, ERR_NONE);
     EXPECT_EQ(font.glyphs[0].rightSideBearing, 32767);  // 98303 modulo 65536
+}
+
+// ---- Character mapping -------------------------------------------------------------------------
+
+namespace {
+
+// The sample font with its character maps replaced.
+Bytes withMaps(const std::vector<EncodingRecord>& records) {
+    FontBuilder b = sampleFont().builder();
+    b.set("cmap", cmapTable(records));
+    return b.build();
+}
+
+}  // namespace
+
+TEST(CharacterMap, ByteEncodingTable) {
+    std::map<uint8_t, uint8_t> codes = {{65, 2}, {255, 1}};
+    TTFont font = loadMac(withMaps({{3, 1, cmapFormat4({}), {}}, {1, 0, cmapFormat0(codes), {}}}));
+    ASSERT_EQ(font.status, ERR_NONE);
+    EXPECT_EQ(font.cmapFormat, 0);
+    EXPECT_EQ(font.cmapData.size(), 262u);
+    EXPECT_EQ(font.cmapData[71], 2);  // code 65 at offset 6 + 65
+    EXPECT_EQ(font.getGlyphIndex(65), 2);
+    EXPECT_EQ(font.getGlyphIndex(255), 1);
+    EXPECT_EQ(font.getGlyphIndex(66), 0);
+    EXPECT_EQ(font.getGlyphIndex(256), 0);
+    EXPECT_EQ(font.status, ERR_NONE);
+}
+
+TEST(CharacterMap, SegmentMappingToDeltaValues) {
+    const std::vector<Segment> segments = {
+        {32, 126, -29, {}},               // delta
+        {300, 303, 0, {7, 0, 9, 2}},      // through the glyph index array
+        {400, 401, 3, {5, 0}},            // array entries get the delta too, unless they are 0
+        {65530, 65530, 10, {}},           // the sum wraps
+        {65535, 65535, 1, {}},
+    };
+    TTFont font = loadMs(withMaps({{3, 1, cmapFormat4Segments(segments), {}}}));
+    ASSERT_EQ(font.status, ERR_NONE);
+    EXPECT_EQ(font.cmapFormat, 4);
+    const std::pair<uint16_t, uint16_t> cases[] = {
+        {65, 36}, {32, 3}, {126, 97}, {31, 0}, {200, 0}, {300, 7}, {301, 0}, {302, 9}, {303, 2},
+        {304, 0}, {400, 8}, {401, 0}, {65530, 4}, {65535, 0}, {0, 0},
+    };
+    for (const auto& [code, glyph] : cases) EXPECT_EQ(font.getGlyphIndex(code), glyph) << "code " << code;
+}
+
+TEST(CharacterMap, WithoutTheFinalSegmentCodesPastTheLastEndAreUnmapped) {
+    TTFont font = loadMs(withMaps({{3, 1, cmapFormat4Segments({{65, 70, 0, {}}}), {}}}));
+    EXPECT_EQ(font.getGlyphIndex(65), 65);
+    EXPECT_EQ(font.getGlyphIndex(71), 0);
+    EXPECT_EQ(font.getGlyphIndex(65535), 0);
+}
+
+TEST(CharacterMap, SelectingTheSubtable) {
+    const Bytes symbol = cmapFormat4({{'A', 1}});
+    const Bytes unicode = cmapFormat4({{'A', 2}});
+    Bytes format6 = {0, 6, 0, 10, 0, 0, 0, 65, 0, 0};  // format, length, language, first code, count
+    struct Case {
+        const char* what;
+        std::vector<EncodingRecord> records;
+        bool mac;
+        uint16_t status;
+        uint16_t glyphOfA;
+    } cases[] = {
+        {"encoding 1 after encoding 0", {{3, 0, symbol, {}}, {3, 1, unicode, {}}}, false, ERR_NONE, 2},
+        {"the first matching record", {{3, 1, unicode, {}}, {3, 1, symbol, {}}}, false, ERR_NONE, 2},
+        {"only a symbol map", {{3, 0, symbol, {}}}, false, ERR_ENCODING_MISSING, 0},
+        {"no (3,1) map, only Macintosh", {{1, 0, cmapFormat0({{65, 1}}), {}}}, false, ERR_ENCODING_MISSING, 0},
+        {"a Macintosh map in format 6", {{3, 1, unicode, {}}, {1, 0, format6, {}}}, true, ERR_BAD_ENCODING, 0},
+        {"no records", {}, false, ERR_ENCODING_MISSING, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes bytes = withMaps(c.records);
+        TTFont font = c.mac ? loadMac(bytes) : loadMs(bytes);
+        EXPECT_EQ(font.status, c.status);
+        if (c.status == ERR_NONE) {
+            EXPECT_EQ(font.getGlyphIndex('A'), c.glyphOfA);
+        }
+    }
+}
+
+TEST(CharacterMap, AFailedLoadAnswersEveryLookupWithNoCharMap) {
+    TTFont font = loadMs(withMaps({{3, 0, cmapFormat4({{'A', 1}}), {}}}));
+    ASSERT_EQ(font.status, ERR_ENCODING_MISSING);
+    EXPECT_TRUE(font.glyphs.empty());  // construction stopped before the outlines
+    EXPECT_EQ(font.getGlyphIndex('A'), 0);
+    EXPECT_EQ(font.status, ERR_NO_CHARMAP);
+    EXPECT_EQ(font.Glyph('A'), nullptr);
+}
+
+TEST(CharacterMap, DamagedSubtables) {
+    const Bytes unicode = cmapFormat4({{'A', 2}, {'B', 1}});
+    // A subtable pointed outside the cmap table is passed over for the next matching one.
+    {
+        TTFont font = loadMs(withMaps({{3, 1, unicode, uint32_t{5000}}, {3, 1, unicode, {}}}));
+        EXPECT_EQ(font.status, ERR_NONE);
+        EXPECT_EQ(font.getGlyphIndex('A'), 2);
+        EXPECT_EQ(loadMs(withMaps({{3, 1, unicode, uint32_t{0xFFFFFFF0}}})).status, ERR_ENCODING_MISSING);
+    }
+    // More records than the table holds: those inside are read.
+    {
+        Bytes cmap = cmapTable({{3, 1, unicode, {}}});
+        patchU16(cmap, 2, 4000);
+        FontBuilder b = sampleFont().builder();
+        b.set("cmap", cmap);
+        TTFont font = loadMs(b.build());
+        EXPECT_EQ(font.status, ERR_NONE);
+        EXPECT_EQ(font.getGlyphIndex('B'), 1);
+    }
+    // A subtable longer than the table is kept up to the table's end; what lies past it maps to 0.
+    {
+        const std::vector<Segment> segments = {{65, 66, 0, {2, 1}}, {67, 67, 5, {}}, {0xFFFF, 0xFFFF, 1, {}}};
+        Bytes sub = cmapFormat4Segments(segments);
+        patchU16(sub, 2, 60000);
+        sub.resize(sub.size() - 2);  // cut the glyph index entry of 'B'
+        TTFont font = loadMs(withMaps({{3, 1, sub, {}}}));
+        ASSERT_EQ(font.status, ERR_NONE);
+        EXPECT_EQ(font.cmapData.size(), sub.size());
+        EXPECT_EQ(font.getGlyphIndex('A'), 2);
+        EXPECT_EQ(font.getGlyphIndex('B'), 0);
+        EXPECT_EQ(font.getGlyphIndex('C'), 72);
+    }
+    // Segment counts and range offsets that point outside the copy.
+    {
+        Bytes sub = cmapFormat4Segments({{65, 66, 0, {2, 1}}, {0xFFFF, 0xFFFF, 1, {}}});
+        patchU16(sub, 16 + 6 * 2, 0x7000);  // range offset of segment 0
+        TTFont font = loadMs(withMaps({{3, 1, sub, {}}}));
+        EXPECT_EQ(font.getGlyphIndex('A'), 0);
+        patchU16(sub, 6, 0xFFFE);  // 32767 segments
+        TTFont many = loadMs(withMaps({{3, 1, sub, {}}}));
+        EXPECT_EQ(many.status, ERR_NONE);
+        EXPECT_EQ(many.getGlyphIndex('A'), 0);
+        EXPECT_EQ(many.getGlyphIndex(0xFFFF), 0);
+    }
+    // A subtable with a length of 0: nothing maps, and the font still holds its map.
+    {
+        Bytes sub = cmapFormat4({{'A', 2}});
+        patchU16(sub, 2, 0);
+        TTFont font = loadMs(withMaps({{3, 1, sub, {}}}));
+        ASSERT_EQ(font.status, ERR_NONE);
+        EXPECT_EQ(font.getGlyphIndex('A'), 0);
+        EXPECT_EQ(font.status, ERR_NONE);
+    }
+}
+
+// ---- Glyph outlines ----------------------------------------------------------------------------
+
+TEST(GlyphOutlines, SampleGlyphsThroughTheAccessors) {
+    TTFont font = loadMs(sampleFont().build());
+    ASSERT_EQ(font.status, ERR_NONE);
+    // Glyph 2: an outline of five points, one off the curve, and a hole of four.
+    EXPECT_EQ(font.NumContours(2), 2);
+    EXPECT_EQ(font.NumPoints(2, 0), 5);
+    EXPECT_EQ(font.NumPoints(2, 1), 4);
+    const int expected[][3] = {{50, 0, ON_CURVE},   {50, 600, ON_CURVE},  {350, 650, OFF_CURVE},
+                               {650, 600, ON_CURVE}, {650, 0, ON_CURVE},   {200, 150, ON_CURVE},
+                               {500, 150, ON_CURVE}, {500, 450, ON_CURVE}, {200, 450, ON_CURVE}};
+    for (int i = 0; i < 9; ++i) {
+        const uint16_t c = i < 5 ? 0 : 1;
+        const uint16_t p = static_cast<uint16_t>(i < 5 ? i : i - 5);
+        EXPECT_EQ(font.PointX(2, c, p), expected[i][0]) << i;
+        EXPECT_EQ(font.PointY(2, c, p), expected[i][1]) << i;
+        EXPECT_EQ(font.PointType(2, c, p), expected[i][2]) << i;
+    }
+    EXPECT_EQ(font.GlyphXMin(2), 50);
+    EXPECT_EQ(font.GlyphYMin(2), 0);
+    EXPECT_EQ(font.GlyphXMax(2), 650);
+    EXPECT_EQ(font.GlyphYMax(2), 650);
+    EXPECT_EQ(font.glyphs[2].rightSideBearing, 700 - 50 - 650 + 50);
+    EXPECT_EQ(font.glyphs[0].rightSideBearing, 500 - 0 - 400 + 0);
+
+    // Glyph 1 is empty: no outline, a zero box, and still its metrics.
+    EXPECT_EQ(font.NumContours(1), 0);
+    EXPECT_EQ(font.GlyphXMax(1), 0);
+    EXPECT_EQ(font.glyphs[1].advanceWidth, 250);
+    EXPECT_EQ(font.glyphs[1].rightSideBearing, 250);
+
+    // Out of range: glyph numGlyphs, a contour or point past the last.
+    EXPECT_EQ(font.NumContours(3), 0);
+    EXPECT_EQ(font.NumPoints(3, 0), 0);
+    EXPECT_EQ(font.NumPoints(2, 2), 0);
+    EXPECT_EQ(font.NumPoints(1, 0), 0);
+    EXPECT_EQ(font.PointX(2, 1, 4), 0);
+    EXPECT_EQ(font.PointType(3, 0, 0), 0);
+    EXPECT_EQ(font.GlyphYMax(3), 0);
+    EXPECT_EQ(font.GlyphXMin(65535), 0);
+}
+
+TEST(GlyphOutlines, FlagsRepeatsAndCoordinateForms) {
+    ByteWriter d;
+    d.s16(2).s16(-5).s16(-20).s16(1305).s16(90);  // two contours and the header's box
+    d.u16(0).u16(5);                              // end points: one point, then five
+    d.u16(2).u8(0xAA).u8(0xBB);                   // two bytes of instructions, skipped
+    d.u8(0x37);                                   // on, x and y one positive byte each
+    d.u8(0x08).u8(2);                             // off, x and y words, for three points
+    d.u8(0x11);                                   // on, x unchanged, y a word
+    d.u8(0x27);                                   // on, x a negative byte, y a positive byte
+    d.u8(10).s16(300).s16(-5).s16(1000).u8(5);    // x: +10, +300, -5, +1000, (same), -5
+    d.u8(20).s16(-40).s16(0).s16(7).s16(100).u8(3);  // y: +20, -40, 0, +7, +100, +3
+    FontDef desc = sampleFont();
+    desc.glyphs[2].raw = d.bytes;
+    TTFont font = loadMs(desc.build());
+    ASSERT_EQ(font.status, ERR_NONE);
+    ASSERT_EQ(font.NumContours(2), 2);
+    ASSERT_EQ(font.NumPoints(2, 0), 1);
+    ASSERT_EQ(font.NumPoints(2, 1), 5);
+    // The running sums go on from the first contour into the second.
+    const int expected[][3] = {{10, 20, ON_CURVE},     {310, -20, OFF_CURVE}, {305, -20, OFF_CURVE},
+                               {1305, -13, OFF_CURVE}, {1305, 87, ON_CURVE},  {1300, 90, ON_CURVE}};
+    for (int i = 0; i < 6; ++i) {
+        const uint16_t c = i == 0 ? 0 : 1;
+        const uint16_t p = static_cast<uint16_t>(i == 0 ? 0 : i - 1);
+        EXPECT_EQ(font.PointX(2, c, p), expected[i][0]) << i;
+        EXPECT_EQ(font.PointY(2, c, p), expected[i][1]) << i;
+        EXPECT_EQ(font.PointType(2, c, p), expected[i][2]) << i;
+    }
+    EXPECT_EQ(font.GlyphXMin(2), -5);  // the header's box, as stored
+    EXPECT_EQ(font.GlyphYMax(2), 90);
+}
+
+TEST(GlyphOutlines, CoordinateSumsWrapAt16Bits) {
+    ByteWriter d;
+    d.s16(1).s16(0).s16(0).s16(0).s16(0).u16(1).u16(0);  // one contour of two points
+    d.u8(0x01).u8(0x01);                                   // x and y words for both
+    d.s16(30000).s16(30000).s16(-30000).s16(-30000);
+    FontDef desc = sampleFont();
+    desc.glyphs[2].raw = d.bytes;
+    TTFont font = loadMs(desc.build());
+    ASSERT_EQ(font.NumPoints(2, 0), 2);
+    EXPECT_EQ(font.PointX(2, 0, 1), -5536);  // 60000 - 65536
+    EXPECT_EQ(font.PointY(2, 0, 1), 5536);   // -60000 + 65536
+}
+
+TEST(GlyphOutlines, CompositeGlyphKeepsItsHeaderOnly) {
+    FontDef desc = sampleFont();
+    GlyphDef composite;
+    composite.composite = true;
+    composite.componentGlyph = 0;
+    composite.xMin = -10, composite.yMin = -20, composite.xMax = 410, composite.yMax = 720;
+    desc.glyphs[1] = composite;
+    TTFont font = loadMs(desc.build());
+    ASSERT_EQ(font.status, ERR_NONE);
+    EXPECT_EQ(font.NumContours(1), 0);
+    EXPECT_TRUE(font.glyphs[1].contours.empty());
+    EXPECT_EQ(font.NumPoints(1, 0), 0);
+    EXPECT_EQ(font.GlyphXMin(1), -10);
+    EXPECT_EQ(font.GlyphYMin(1), -20);
+    EXPECT_EQ(font.GlyphXMax(1), 410);
+    EXPECT_EQ(font.GlyphYMax(1), 720);
+    EXPECT_EQ(font.glyphs[1].advanceWidth, 250);
+    EXPECT_EQ(font.glyphs[1].rightSideBearing, 250 - 0 - 410 - 10);
+}
+
+TEST(GlyphOutlines, GlyphOfACharacter) {
+    FontDef desc = sampleFont();
+    desc.codes['Z'] = 50;  // past numGlyphs
+    TTFont font = loadMs(desc.build());
+    ASSERT_EQ(font.status, ERR_NONE);
+    EXPECT_EQ(font.Glyph('A'), &font.glyphs[2]);
+    EXPECT_EQ(font.Glyph(' '), &font.glyphs[1]);
+    EXPECT_EQ(font.Glyph('q'), &font.glyphs[0]);  // unmapped: the missing-character glyph
+    EXPECT_EQ(font.getGlyphIndex('Z'), 50);
+    EXPECT_EQ(font.Glyph('Z'), &font.glyphs[0]);  // a glyph the font lacks advances like glyph 0
+    EXPECT_EQ(font.NumContours(50), 0);
+    EXPECT_EQ(font.GlyphXMax(50), 0);
+}
+
+TEST(GlyphOutlines, AFontWithoutGlyphs) {
+    FontDef desc;
+    desc.names = {msName(4, u"Empty")};
+    desc.codes = {{'A', 0}};
+    TTFont font = loadMs(desc.build());
+    ASSERT_EQ(font.status, ERR_NONE);
+    EXPECT_EQ(font.numGlyphs, 0);
+    EXPECT_EQ(font.Glyph('A'), nullptr);
+    EXPECT_EQ(font.NumContours(0), 0);
+    EXPECT_EQ(font.NumPoints(0, 0), 0);
+    EXPECT_EQ(font.GlyphXMin(0), 0);
+}
+
+// Each case damages glyph 1 (a triangle) of a font whose glyphs 0 and 2 are boxes; glyph 1 then
+// has no contours, keeps what its header holds, and the other glyphs load.
+TEST(GlyphOutlines, DamagedGlyphsLoadWithoutContours) {
+    auto triangle = [](std::vector<uint16_t> endPoints, std::vector<uint8_t> flagBytes, size_t coordinateBytes,
+                       uint16_t instructions = 0) {
+        ByteWriter d;
+        d.s16(static_cast<int16_t>(endPoints.size())).s16(1).s16(2).s16(3).s16(4);
+        for (uint16_t e : endPoints) d.u16(e);
+        d.u16(instructions);
+        for (uint8_t f : flagBytes) d.u8(f);
+        for (size_t i = 0; i < coordinateBytes; ++i) d.u8(1);
+        return d.bytes;
+    };
+    struct Case {
+        const char* what;
+        Bytes glyph;
+        std::function<void(FontBuilder&)> damage;  // applied to the assembled tables
+        std::array<int16_t, 4> box;
+        int16_t contours = 0;
+        bool glyph2Intact = true;
+    } cases[] = {
+        {"the sound triangle (for reference)", triangle({2}, {0x37, 0x37, 0x37}, 6), nullptr, {1, 2, 3, 4}, 1},
+        {"end points equal", triangle({1, 1}, {0x37, 0x37}, 4), nullptr, {1, 2, 3, 4}},
+        {"end points falling", triangle({2, 1}, {0x37, 0x37, 0x37}, 6), nullptr, {1, 2, 3, 4}},
+        {"last end point 65535", triangle({65535}, {0x3F, 0xFF}, 0), nullptr, {1, 2, 3, 4}},
+        {"instructions past the data", triangle({2}, {0x37, 0x37, 0x37}, 6, 500), nullptr, {1, 2, 3, 4}},
+        {"flags past the data", triangle({2}, {0x37, 0x37}, 0), nullptr, {1, 2, 3, 4}},
+        {"coordinates past the data", triangle({2}, {0x37, 0x37, 0x37}, 5), nullptr, {1, 2, 3, 4}},
+        {"a repeat past the points", triangle({2}, {0x3F, 3}, 8), nullptr, {1, 2, 3, 4}},
+        {"a repeat count past the data", triangle({2}, {0x3F}, 0), nullptr, {1, 2, 3, 4}},
+        {"a header cut short", Bytes{0, 1, 0, 1, 0, 2}, nullptr, {1, 2, 0, 0}},
+        {"locations out of order", triangle({2}, {0x37, 0x37, 0x37}, 6),
+         [](FontBuilder& b) {
+             Bytes& loca = b.data("loca");
+             patchU16(loca, 4, static_cast<uint16_t>(((loca[2] << 8) | loca[3]) - 1));  // glyph 2 moves too
+         },
+         {1, 2, 3, 4}, 0, false},
+        {"end location past the table", triangle({2}, {0x37, 0x37, 0x37}, 6),
+         [](FontBuilder& b) {
+             b.data("glyf").resize(b.data("glyf").size() - 12);  // drop glyph 2
+             patchU16(b.data("loca"), 4, 0x4000);
+             patchU16(b.data("loca"), 6, 0x4000);
+         },
+         {1, 2, 3, 4}, 0, false},
+    };
+    GlyphDef box;
+    box.contours = {{{0, 0}, {0, 10}, {10, 10}, {10, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FontDef desc = sampleFont();
+        desc.glyphs = {box, GlyphDef{}, box};
+        desc.glyphs[1].raw = c.glyph;
+        FontBuilder b = desc.builder();
+        if (c.damage) c.damage(b);
+        TTFont font = loadMs(b.build());
+        ASSERT_EQ(font.status, ERR_NONE);
+        EXPECT_EQ(font.NumContours(1), c.contours);
+        EXPECT_EQ(font.glyphs[1].contours.size(), static_cast<size_t>(c.contours));
+        EXPECT_EQ(font.GlyphXMin(1), c.box[0]);
+        EXPECT_EQ(font.GlyphYMin(1), c.box[1]);
+        EXPECT_EQ(font.GlyphXMax(1), c.box[2]);
+        EXPECT_EQ(font.GlyphYMax(1), c.box[3]);
+        EXPECT_EQ(font.glyphs[1].advanceWidth, 250);
+        EXPECT_EQ(font.NumPoints(0, 0), 4);
+        EXPECT_EQ(font.NumPoints(2, 0), c.glyph2Intact ? 4 : 0);
+    }
+}
+
+TEST(GlyphOutlines, AGlyphStartingPastTheTableIsEmpty) {
+    FontDef desc = sampleFont();
+    FontBuilder b = desc.builder();
+    patchU16(b.data("loca"), 4, 0x7000);  // glyph 2: 0xE000 to 0xF000, past the table
+    patchU16(b.data("loca"), 6, 0x7800);
+    TTFont font = loadMs(b.build());
+    ASSERT_EQ(font.status, ERR_NONE);
+    EXPECT_EQ(font.NumContours(2), 0);
+    EXPECT_EQ(font.GlyphXMax(2), 0);
+    EXPECT_EQ(font.glyphs[2].advanceWidth, 700);
+    EXPECT_EQ(font.NumContours(0), 1);
+}
+
+// ---- Kerning -----------------------------------------------------------------------------------
+
+TEST(Kerning, PairsAreLookedUpInOrder) {
+    FontDef desc = sampleFont();
+    desc.kernPairs = {{10, 20, -50}, {10, 25, -30}, {12, 20, 15}};
+    TTFont font = loadMs(desc.build());
+    ASSERT_EQ(font.status, ERR_NONE);
+    ASSERT_EQ(font.kernPairs.size(), 3u);
+    EXPECT_EQ(font.kernPairs[1].left, 10);
+    EXPECT_EQ(font.kernPairs[1].right, 25);
+    EXPECT_EQ(font.kernPairs[1].value, -30);
+    const std::tuple<uint16_t, uint16_t, int16_t> cases[] = {
+        {10, 20, -50}, {10, 25, -30}, {12, 20, 15}, {25, 10, 0}, {20, 12, 0},
+        {13, 0, 0},    {0, 0, 0},     {65535, 65535, 0}, {10, 21, 0},
+    };
+    for (const auto& [left, right, value] : cases)
+        EXPECT_EQ(font.Kerning(left, right), value) << left << "," << right;
+}
+
+TEST(Kerning, OnlyAPlainFirstSubtableIsUsed) {
+    const std::vector<KernPair> pairs = {{1, 2, 15}, {2, 2, -40}};
+    struct Case {
+        const char* what;
+        std::vector<KernSubtable> subtables;
+        size_t kept;
+    } cases[] = {
+        {"format 0", {{0, 1, pairs, {}}}, 2},
+        {"format 2 first, format 0 second", {{2, 1, {}, {}}, {0, 1, pairs, {}}}, 0},
+        {"minimum values", {{0, 0x03, pairs, {}}}, 0},
+        {"cross-stream", {{0, 0x05, pairs, {}}}, 2},
+        {"vertical", {{0, 0x00, pairs, {}}}, 2},
+        {"a count past the table", {{0, 1, pairs, uint16_t{40}}}, 2},
+        {"a count below the pairs", {{0, 1, pairs, uint16_t{1}}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FontBuilder b = sampleFont().builder();
+        b.set("kern", kernTable(c.subtables));
+        TTFont font = loadMs(b.build());
+        EXPECT_EQ(font.status, ERR_NONE);
+        EXPECT_EQ(font.kernPairs.size(), c.kept);
+        EXPECT_EQ(font.Kerning(1, 2), c.kept ? 15 : 0);
+    }
+}
+
+TEST(Kerning, DamagedTablesLeaveNoPairs) {
+    struct Case {
+        const char* what;
+        std::function<void(FontBuilder&)> damage;
+    } cases[] = {
+        {"too short for its header", [](FontBuilder& b) { b.data("kern").resize(10); }},
+        {"pointing outside the file", [](FontBuilder& b) { b.find("kern")->offset = 0x40000000; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FontBuilder b = sampleFont().builder();
+        c.damage(b);
+        TTFont font = loadMs(b.build());
+        EXPECT_EQ(font.status, ERR_NONE);
+        EXPECT_TRUE(font.kernPairs.empty());
+        EXPECT_EQ(font.Kerning(1, 2), 0);
+    }
+}
+
+// ---- Any damage --------------------------------------------------------------------------------
+
+namespace {
+
+// What every font must satisfy whatever its bytes held: a loaded font has one record per glyph,
+// each with as many contours as it says and at least one point in each.
+void expectConsistent(TTFont& font) {
+    if (font.status != ERR_NONE) return;
+    ASSERT_EQ(font.glyphs.size(), font.numGlyphs);
+    ASSERT_EQ(font.glyphLocations.size(), size_t{font.numGlyphs} + 1);
+    for (const GLYPH& g : font.glyphs) {
+        ASSERT_GE(g.numberOfContours, 0);
+        ASSERT_EQ(g.contours.size(), static_cast<size_t>(g.numberOfContours));
+        for (const CONTOUR& c : g.contours) ASSERT_FALSE(c.points.empty());
+    }
+    for (uint32_t code = 0; code < 0x10000; code += 97) font.Glyph(static_cast<uint16_t>(code));
+    font.Kerning(1, 2);
+}
+
+}  // namespace
+
+// Every byte of the sample font overwritten in turn, and the file cut at every length: the
+// reader never reads outside the image (the sanitizer build checks) and never fails
+// inconsistently.
+TEST(AnyDamage, EveryByteAndEveryLength) {
+    const Bytes font = sampleFont().build();
+    for (size_t i = 0; i < font.size(); ++i) {
+        for (uint8_t value : {uint8_t{0x00}, uint8_t{0x7F}, uint8_t{0x80}, uint8_t{0xFF}}) {
+            Bytes damaged = font;
+            damaged[i] = value;
+            TTFont loaded = loadMs(damaged);
+            SCOPED_TRACE(testing::Message() << "byte " << i << " = " << int{value});
+            expectConsistent(loaded);
+        }
+        TTFont cut = loadMs(Bytes(font.begin(), font.begin() + static_cast<long>(i)));
+        SCOPED_TRACE(testing::Message() << "cut at " << i);
+        expectConsistent(cut);
+    }
 }
 
 // ---- DejaVu Sans against fontTools -------------------------------------------------------------
