@@ -1,1 +1,732 @@
 #include "truetype.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <system_error>
+
+namespace {
+
+// ---- Big-endian fields ---------------------------------------------------------------------
+
+uint16_t readU16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+int16_t readS16(const uint8_t* p) { return static_cast<int16_t>(readU16(p)); }
+uint32_t readU32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+// A table tag as the directory stores it: four ASCII characters, the first in the top byte.
+constexpr uint32_t makeTag(const char (&t)[5]) {
+    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) | (uint32_t(uint8_t(t[2])) << 8) |
+           uint32_t(uint8_t(t[3]));
+}
+constexpr uint32_t TAG_HEAD = makeTag("head");
+constexpr uint32_t TAG_MAXP = makeTag("maxp");
+constexpr uint32_t TAG_NAME = makeTag("name");
+constexpr uint32_t TAG_LOCA = makeTag("loca");
+constexpr uint32_t TAG_HHEA = makeTag("hhea");
+constexpr uint32_t TAG_HMTX = makeTag("hmtx");
+constexpr uint32_t TAG_CMAP = makeTag("cmap");
+constexpr uint32_t TAG_GLYF = makeTag("glyf");
+constexpr uint32_t TAG_KERN = makeTag("kern");
+
+// Fields read from the fixed-size tables; a shorter table cannot be decoded.
+constexpr uint32_t HEAD_SIZE_READ = 52;
+constexpr uint32_t MAXP_SIZE_READ = 6;
+constexpr uint32_t HHEA_SIZE_READ = 36;
+
+constexpr uint64_t OFFSET_TABLE_SIZE = 12;
+constexpr uint64_t DIRECTORY_ENTRY_SIZE = 16;
+
+// ---- The bytes a reader may look at --------------------------------------------------------
+
+// Stored bytes followed, up to `size`, by bytes that read as 0xFF: the part of a font file that
+// its directory promises but the file does not hold.
+struct ByteImage {
+    const uint8_t* data = nullptr;
+    uint64_t stored = 0;
+    uint64_t size = 0;
+
+    uint8_t at(uint64_t i) const { return i < stored ? data[i] : 0xFF; }
+};
+
+ByteImage imageOf(const std::vector<uint8_t>& bytes, uint64_t size) {
+    return ByteImage{bytes.data(), bytes.size(), std::max<uint64_t>(size, bytes.size())};
+}
+
+// A read position inside one table's byte range. Reads past the range fail softly: they answer
+// 0, and `ok` stays false from then on, so a reader checks once after a group of fields.
+class Cursor {
+public:
+    Cursor(const ByteImage& image, uint64_t start, uint64_t length)
+        : img(image), base(start), len(length) {}
+
+    bool ok() const { return good; }
+    uint64_t length() const { return len; }
+    // Whether the n bytes at `offset` lie inside the range.
+    bool holds(uint64_t offset, uint64_t n) const { return offset <= len && n <= len - offset; }
+
+    bool seek(uint64_t offset) {
+        if (offset > len) return fail();
+        pos = offset;
+        return true;
+    }
+    bool skip(uint64_t n) { return holds(pos, n) ? (pos += n, true) : fail(); }
+
+    uint8_t u8() {
+        uint8_t b[1];
+        return take(1, b) ? b[0] : 0;
+    }
+    uint16_t u16() {
+        uint8_t b[2];
+        return take(2, b) ? readU16(b) : 0;
+    }
+    int16_t s16() {
+        uint8_t b[2];
+        return take(2, b) ? readS16(b) : 0;
+    }
+    uint32_t u32() {
+        uint8_t b[4];
+        return take(4, b) ? readU32(b) : 0;
+    }
+    uint16_t u16At(uint64_t offset) { return seek(offset) ? u16() : 0; }
+    int16_t s16At(uint64_t offset) { return seek(offset) ? s16() : 0; }
+
+    // A cursor over the n bytes at `offset`, cut back to this range's end.
+    Cursor range(uint64_t offset, uint64_t n) const {
+        if (offset > len) return Cursor(img, base + len, 0);
+        return Cursor(img, base + offset, std::min(n, len - offset));
+    }
+
+    // The n bytes at `offset`, which the caller has checked with `holds`.
+    std::vector<uint8_t> copy(uint64_t offset, uint64_t n) const {
+        std::vector<uint8_t> out(n);
+        for (uint64_t i = 0; i < n; ++i) out[i] = img.at(base + offset + i);
+        return out;
+    }
+
+private:
+    bool fail() {
+        good = false;
+        pos = len;
+        return false;
+    }
+    bool take(size_t n, uint8_t* out) {
+        if (!holds(pos, n)) return fail();
+        for (size_t i = 0; i < n; ++i) out[i] = img.at(base + pos + i);
+        pos += n;
+        return true;
+    }
+
+    ByteImage img;
+    uint64_t base;
+    uint64_t len;
+    uint64_t pos = 0;
+    bool good = true;
+};
+
+// The extent of a font file as its offset table and directory describe it.
+struct DirectoryExtent {
+    uint16_t numTables = 0;
+    // The size of the file if its tables followed the directory back to back, each padded to 4.
+    uint64_t packedSize = 0;
+    // The end of the table that reaches farthest into the file.
+    uint64_t farthestEnd = 0;
+};
+
+DirectoryExtent measureDirectory(const ByteImage& image) {
+    DirectoryExtent e;
+    e.numTables = static_cast<uint16_t>((image.at(4) << 8) | image.at(5));
+    const uint64_t directoryEnd = OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * e.numTables;
+    // The directory always lies inside the image, which it sizes.
+    Cursor directory(ByteImage{image.data, image.stored, std::max(image.size, directoryEnd)}, 0, directoryEnd);
+    uint64_t tableBytes = 0;
+    for (uint16_t i = 0; i < e.numTables; ++i) {
+        directory.seek(OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * i + 8);
+        const uint64_t offset = directory.u32();
+        const uint64_t length = directory.u32();
+        tableBytes += (length + 3) / 4 * 4;
+        e.farthestEnd = std::max(e.farthestEnd, offset + length);
+    }
+    e.packedSize = directoryEnd + tableBytes;
+    return e;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a candidate font file for binary reading; a directory does not count as opened.
+FilePtr openFontFile(const std::string& name) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(name, ec)) return nullptr;
+    return FilePtr(std::fopen(name.c_str(), "rb"));
+}
+
+// Appends bytes from the file until `bytes` holds `limit` of them or the file ends.
+void readUpTo(std::FILE* file, std::vector<uint8_t>& bytes, uint64_t limit) {
+    constexpr size_t CHUNK = 1 << 16;
+    while (bytes.size() < limit) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(CHUNK, limit - bytes.size()));
+        const size_t old = bytes.size();
+        bytes.resize(old + want);
+        const size_t got = std::fread(bytes.data() + old, 1, want, file);
+        bytes.resize(old + got);
+        if (got < want) return;
+    }
+}
+
+// A Microsoft name is stored as big-endian 16-bit characters; the low byte of each is kept.
+std::string lowBytesOfWideString(const std::vector<uint8_t>& stored) {
+    std::string s;
+    for (size_t i = 1; i < stored.size(); i += 2) s.push_back(static_cast<char>(stored[i]));
+    return s;
+}
+
+// Names are NUL-terminated texts: a NUL inside the stored string ends the name there.
+std::string untilNul(std::string s) {
+    const size_t nul = s.find('\0');
+    if (nul != std::string::npos) s.resize(nul);
+    return s;
+}
+
+// ---- Glyph descriptions ----------------------------------------------------------------------
+
+constexpr uint8_t FLAG_ON_CURVE = 0x01;
+constexpr uint8_t FLAG_X_SHORT = 0x02;
+constexpr uint8_t FLAG_Y_SHORT = 0x04;
+constexpr uint8_t FLAG_REPEAT = 0x08;
+constexpr uint8_t FLAG_X_SAME_OR_POSITIVE = 0x10;
+constexpr uint8_t FLAG_Y_SAME_OR_POSITIVE = 0x20;
+
+// End point indices must rise from contour to contour, and the point count must fit 16 bits.
+bool endPointsUsable(const std::vector<uint16_t>& endPoints) {
+    for (size_t k = 1; k < endPoints.size(); ++k)
+        if (endPoints[k] <= endPoints[k - 1]) return false;
+    return endPoints.back() != 0xFFFF;
+}
+
+// One flag per point, repeats expanded; a repeat reaching past the last point is damage.
+bool readFlags(Cursor& data, size_t count, std::vector<uint8_t>& flags) {
+    flags.reserve(count);
+    while (flags.size() < count) {
+        const uint8_t flag = data.u8();
+        const size_t repeat = (flag & FLAG_REPEAT) ? data.u8() : 0;
+        if (!data.ok() || repeat >= count - flags.size()) return false;
+        flags.insert(flags.end(), 1 + repeat, flag);
+    }
+    return true;
+}
+
+// One coordinate delta: a byte whose sign the flag gives, no change, or a signed word.
+int16_t readDelta(Cursor& data, uint8_t flag, uint8_t shortBit, uint8_t sameOrPositiveBit) {
+    if (flag & shortBit) {
+        const int16_t magnitude = data.u8();
+        return (flag & sameOrPositiveBit) ? magnitude : static_cast<int16_t>(-magnitude);
+    }
+    if (flag & sameOrPositiveBit) return 0;
+    return data.s16();
+}
+
+// Decodes the contours of a simple glyph, its points holding coordinate deltas. Nothing is
+// stored in `glyph` unless the whole description could be read.
+bool decodeSimpleGlyph(Cursor& data, int16_t numberOfContours, GLYPH& glyph) {
+    std::vector<uint16_t> endPoints(static_cast<size_t>(numberOfContours));
+    for (uint16_t& e : endPoints) e = data.u16();
+    if (!data.ok() || !endPointsUsable(endPoints)) return false;
+    const size_t numPoints = size_t{endPoints.back()} + 1;
+    data.skip(data.u16());  // instructions
+    std::vector<uint8_t> flags;
+    if (!data.ok() || !readFlags(data, numPoints, flags)) return false;
+
+    std::vector<CONTOUR> contours(endPoints.size());
+    size_t first = 0;
+    for (size_t k = 0; k < contours.size(); ++k) {
+        contours[k].points.resize(endPoints[k] + 1 - first);
+        first = size_t{endPoints[k]} + 1;
+    }
+    size_t j = 0;  // all x deltas, then all y deltas, in point order
+    for (CONTOUR& c : contours) {
+        for (POINT& p : c.points) {
+            p.type = (flags[j] & FLAG_ON_CURVE) ? ON_CURVE : OFF_CURVE;
+            p.x = readDelta(data, flags[j++], FLAG_X_SHORT, FLAG_X_SAME_OR_POSITIVE);
+        }
+    }
+    j = 0;
+    for (CONTOUR& c : contours)
+        for (POINT& p : c.points) p.y = readDelta(data, flags[j++], FLAG_Y_SHORT, FLAG_Y_SAME_OR_POSITIVE);
+    if (!data.ok()) return false;
+
+    glyph.contours = std::move(contours);
+    glyph.numberOfContours = numberOfContours;
+    return true;
+}
+
+// Turns the deltas into absolute coordinates: one running sum per axis from (0, 0), carried
+// from contour to contour, wrapping at 16 bits.
+void accumulateDeltas(GLYPH& glyph) {
+    uint16_t x = 0, y = 0;
+    for (CONTOUR& c : glyph.contours) {
+        for (POINT& p : c.points) {
+            x = static_cast<uint16_t>(x + static_cast<uint16_t>(p.x));
+            y = static_cast<uint16_t>(y + static_cast<uint16_t>(p.y));
+            p.x = static_cast<int16_t>(x);
+            p.y = static_cast<int16_t>(y);
+        }
+    }
+}
+
+// ---- Character map lookups ---------------------------------------------------------------------
+
+// Format 4: the first segment whose end code is not below the code maps it, by delta or through
+// the glyph index array. A field outside the kept subtable leaves the code unmapped.
+uint16_t segmentGlyphIndex(Cursor& map, uint16_t code) {
+    const uint64_t segments = map.u16At(6) >> 1;
+    uint64_t s = 0;
+    for (; s < segments; ++s) {
+        const uint16_t endCode = map.u16At(14 + 2 * s);
+        if (!map.ok()) return 0;
+        if (endCode >= code) break;
+    }
+    if (s == segments) return 0;
+    const uint16_t startCode = map.u16At(16 + 2 * segments + 2 * s);
+    const uint16_t idDelta = map.u16At(16 + 4 * segments + 2 * s);
+    const uint64_t rangeOffsetField = 16 + 6 * segments + 2 * s;
+    const uint16_t idRangeOffset = map.u16At(rangeOffsetField);
+    if (!map.ok() || startCode > code) return 0;
+    if (idRangeOffset == 0) return static_cast<uint16_t>(code + idDelta);
+    const uint16_t glyph = map.u16At(rangeOffsetField + idRangeOffset + 2 * uint64_t{uint16_t(code - startCode)});
+    if (!map.ok() || glyph == 0) return 0;
+    return static_cast<uint16_t>(glyph + idDelta);
+}
+
+// The sort key of a kerning pair.
+uint32_t pairKey(uint16_t left, uint16_t right) { return (uint32_t{left} << 16) | right; }
+
+constexpr uint8_t KERN_MINIMUM_VALUES = 0x02;
+constexpr uint64_t KERN_PAIRS_START = 18;
+constexpr uint64_t KERN_PAIR_SIZE = 6;
+
+}  // namespace
+
+// ---- Construction ----------------------------------------------------------------------------
+
+TTFont::TTFont(const std::string& fileName, const std::string& fontPath, uint16_t platform,
+               uint16_t encoding, uint16_t language)
+    : platformID(platform), encodingID(encoding), languageID(language) {
+    load(&fileName, &fontPath);
+}
+
+TTFont::TTFont(const std::string& fileName, const std::string& fontPath, uint16_t mapCode)
+    : platformID(mapCode == MS ? 3 : 1), encodingID(mapCode == MS ? 1 : 0), languageID(mapCode == MS ? 1033 : 0) {
+    load(&fileName, &fontPath);
+}
+
+TTFont::TTFont(std::vector<uint8_t> fileImage, uint16_t platform, uint16_t encoding, uint16_t language)
+    : platformID(platform), encodingID(encoding), languageID(language), fontData(std::move(fileImage)) {
+    load(nullptr, nullptr);
+}
+
+void TTFont::load(const std::string* fileName, const std::string* fontPath) {
+    status = ERR_NONE;
+    try {
+        if (fileName) {
+            readFontData(*fileName, *fontPath);
+        } else {
+            measureFontData();
+        }
+        // The order carries dependencies: head and maxp before loca, loca before glyf, and glyf
+        // and hhea before hmtx, which completes the glyph records.
+        void (TTFont::*const steps[])() = {
+            &TTFont::processFontHeaderTable,       &TTFont::processMaximumProfileTable,
+            &TTFont::processNamingTable,           &TTFont::processIndexToLocationTable,
+            &TTFont::processCharacterMappingTable, &TTFont::processGlyphDataTable,
+            &TTFont::processHorizontalHeaderTable, &TTFont::processHorizontalMetricsTable,
+        };
+        for (auto step : steps) {
+            if (status != ERR_NONE) break;
+            (this->*step)();
+        }
+    } catch (const std::bad_alloc&) {
+        status = ERR_OUT_OF_MEMORY;
+    }
+    if (status == ERR_NONE) {
+        // Kerning is optional: whatever becomes of it, the font is loaded.
+        processKerningTable();
+        status = ERR_NONE;
+    }
+    fontData.clear();
+    fontData.shrink_to_fit();
+    fontDataSize = 0;
+}
+
+// ---- The file image and its directory --------------------------------------------------------
+
+void TTFont::readFontData(const std::string& fileName, const std::string& fontPath) {
+    FilePtr file;
+    // Each directory of the path (entries end at ';' or ':'), then the name as given.
+    if (!fontPath.empty()) {
+        size_t begin = 0;
+        while (!file) {
+            const size_t end = fontPath.find_first_of(";:", begin);
+            const std::string entry = fontPath.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+            file = openFontFile(entry + "/" + fileName);
+            if (end == std::string::npos) break;
+            begin = end + 1;
+        }
+    }
+    if (!file) file = openFontFile(fileName);
+    if (!file) {
+        status = ERR_OPEN_FAILED;
+        return;
+    }
+
+    // The offset table and the directory first: they say how much of the file can matter.
+    fontData.clear();
+    readUpTo(file.get(), fontData, OFFSET_TABLE_SIZE);
+    const ByteImage offsetTable = imageOf(fontData, OFFSET_TABLE_SIZE);
+    const auto tables = static_cast<uint16_t>((offsetTable.at(4) << 8) | offsetTable.at(5));
+    readUpTo(file.get(), fontData, OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * tables);
+    const DirectoryExtent extent = measureDirectory(imageOf(fontData, 0));
+    readUpTo(file.get(), fontData, std::max(extent.packedSize, extent.farthestEnd));
+    measureFontData();
+}
+
+void TTFont::measureFontData() {
+    const DirectoryExtent extent = measureDirectory(imageOf(fontData, 0));
+    numTables = extent.numTables;
+    fontDataSize = std::max<uint64_t>(extent.packedSize, fontData.size());
+    status = ERR_NONE;
+}
+
+void TTFont::getTableDirEntry(uint32_t tableTag, uint32_t& tableChecksum, uint32_t& tableOffset,
+                              uint32_t& tableLength) {
+    Cursor directory(imageOf(fontData, fontDataSize), 0, OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * numTables);
+    for (uint16_t i = 0; i < numTables; ++i) {
+        directory.seek(OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * i);
+        if (directory.u32() != tableTag) continue;
+        tableChecksum = directory.u32();
+        tableOffset = directory.u32();
+        tableLength = directory.u32();
+        status = ERR_NONE;
+        return;
+    }
+    status = ERR_TABLE_MISSING;
+}
+
+bool TTFont::findTable(uint32_t tableTag, uint32_t& tableOffset, uint32_t& tableLength) {
+    uint32_t checksum = 0;
+    getTableDirEntry(tableTag, checksum, tableOffset, tableLength);
+    if (status != ERR_NONE) return false;
+    if (uint64_t{tableOffset} + tableLength > fontDataSize) {
+        status = ERR_BAD_FONT;
+        return false;
+    }
+    return true;
+}
+
+// ---- Font-wide tables ------------------------------------------------------------------------
+
+void TTFont::processFontHeaderTable() {
+    uint32_t offset = 0, length = 0;
+    if (!findTable(TAG_HEAD, offset, length)) return;
+    if (length < HEAD_SIZE_READ) {
+        status = ERR_BAD_FONT;
+        return;
+    }
+    Cursor head(imageOf(fontData, fontDataSize), offset, length);
+    unitsPerEm = head.u16At(18);
+    xMin = head.s16At(36);
+    yMin = head.s16();
+    xMax = head.s16();
+    yMax = head.s16();
+    indexToLocFormat = head.s16At(50);
+    // Every coordinate is divided by unitsPerEm; a font without one cannot be used.
+    status = unitsPerEm == 0 ? ERR_BAD_FONT : ERR_NONE;
+}
+
+void TTFont::processMaximumProfileTable() {
+    uint32_t offset = 0, length = 0;
+    if (!findTable(TAG_MAXP, offset, length)) return;
+    if (length < MAXP_SIZE_READ) {
+        status = ERR_BAD_FONT;
+        return;
+    }
+    Cursor maxp(imageOf(fontData, fontDataSize), offset, length);
+    numGlyphs = maxp.u16At(4);
+    status = ERR_NONE;
+}
+
+std::optional<std::string>* TTFont::nameMember(uint16_t nameID) {
+    switch (nameID) {
+        case 0: return &legalNotice;
+        case 1: return &familyName;
+        case 2: return &subfamilyName;
+        case 3: return &uniqueName;
+        case 4: return &fullName;
+        case 5: return &versionString;
+        default: return nullptr;
+    }
+}
+
+void TTFont::processNamingTable() {
+    uint32_t offset = 0, length = 0;
+    if (!findTable(TAG_NAME, offset, length)) return;
+    Cursor name(imageOf(fontData, fontDataSize), offset, length);
+    const uint16_t count = name.u16At(2);
+    const uint16_t storage = name.u16();
+    for (uint16_t i = 0; i < count; ++i) {
+        const uint64_t record = 6 + 12 * uint64_t{i};
+        if (!name.holds(record, 12)) break;  // the records that remain lie outside the table
+        name.seek(record);
+        const uint16_t platform = name.u16();
+        const uint16_t encoding = name.u16();
+        const uint16_t language = name.u16();
+        const uint16_t nameID = name.u16();
+        const uint16_t stringLength = name.u16();
+        const uint16_t stringOffset = name.u16();
+        std::optional<std::string>* member = nameMember(nameID);
+        if (platform != platformID || encoding != encodingID || language != languageID || !member) continue;
+        const uint64_t start = uint64_t{storage} + stringOffset;
+        if (!name.holds(start, stringLength)) continue;
+        const std::vector<uint8_t> stored = name.copy(start, stringLength);
+        *member = untilNul(platform == 3 ? lowBytesOfWideString(stored) : std::string(stored.begin(), stored.end()));
+    }
+    status = ERR_NONE;
+}
+
+void TTFont::processIndexToLocationTable() {
+    uint32_t offset = 0, length = 0;
+    if (!findTable(TAG_LOCA, offset, length)) return;
+    const uint64_t entries = uint64_t{numGlyphs} + 1;
+    const bool longOffsets = indexToLocFormat != 0;
+    if (length < entries * (longOffsets ? 4 : 2)) {
+        status = ERR_BAD_FONT;
+        return;
+    }
+    Cursor loca(imageOf(fontData, fontDataSize), offset, length);
+    glyphLocations.assign(entries, 0);
+    for (uint32_t& location : glyphLocations) location = longOffsets ? loca.u32() : uint32_t{loca.u16()} * 2;
+    status = ERR_NONE;
+}
+
+void TTFont::processHorizontalHeaderTable() {
+    uint32_t offset = 0, length = 0;
+    if (!findTable(TAG_HHEA, offset, length)) return;
+    if (length < HHEA_SIZE_READ) {
+        status = ERR_BAD_FONT;
+        return;
+    }
+    Cursor hhea(imageOf(fontData, fontDataSize), offset, length);
+    ascender = hhea.s16At(4);
+    descender = hhea.s16();
+    lineGap = hhea.s16();
+    numberOfHMetrics = hhea.u16At(34);
+    status = ERR_NONE;
+}
+
+void TTFont::processHorizontalMetricsTable() {
+    uint32_t offset = 0, length = 0;
+    if (!findTable(TAG_HMTX, offset, length)) return;
+    // Metrics go into the glyph records; every glyph has one, decoded outline or not.
+    glyphs.resize(numGlyphs);
+    Cursor hmtx(imageOf(fontData, fontDataSize), offset, length);
+    // Metrics that lie past the end of the table read as 0.
+    auto setMetrics = [](GLYPH& g, uint16_t advanceWidth, int16_t leftSideBearing) {
+        g.advanceWidth = advanceWidth;
+        g.leftSideBearing = leftSideBearing;
+        const int rsb = int{advanceWidth} - leftSideBearing - g.xMax + g.xMin;
+        g.rightSideBearing = static_cast<int16_t>(static_cast<uint16_t>(rsb));
+    };
+    const uint16_t full = std::min(numberOfHMetrics, numGlyphs);
+    for (uint16_t g = 0; g < full; ++g) {
+        const uint16_t advanceWidth = hmtx.u16();
+        setMetrics(glyphs[g], advanceWidth, hmtx.s16());
+    }
+    if (numberOfHMetrics >= numGlyphs) {
+        status = ERR_NONE;
+        return;
+    }
+    // The remaining glyphs share the last full entry's advance width (none: 0).
+    const uint16_t lastAdvance = numberOfHMetrics > 0 ? glyphs[numberOfHMetrics - 1].advanceWidth : 0;
+    for (uint32_t g = numberOfHMetrics; g < numGlyphs; ++g) setMetrics(glyphs[g], lastAdvance, hmtx.s16());
+    status = ERR_NONE;
+}
+
+// ---- Character mapping, glyph outlines, kerning -----------------------------------------------
+
+void TTFont::processCharacterMappingTable() {
+    uint32_t offset = 0, length = 0;
+    if (!findTable(TAG_CMAP, offset, length)) return;
+    Cursor cmap(imageOf(fontData, fontDataSize), offset, length);
+    const uint16_t records = cmap.u16At(2);
+    std::optional<uint32_t> subtable;
+    for (uint16_t i = 0; i < records && !subtable; ++i) {
+        const uint64_t record = 4 + 8 * uint64_t{i};
+        if (!cmap.holds(record, 8)) break;  // the records that remain lie outside the table
+        cmap.seek(record);
+        const uint16_t platform = cmap.u16();
+        const uint16_t encoding = cmap.u16();
+        const uint32_t at = cmap.u32();
+        // A subtable whose header lies outside the table is passed over.
+        if (platform == platformID && encoding == encodingID && cmap.holds(at, 4)) subtable = at;
+    }
+    if (!subtable) {
+        status = ERR_ENCODING_MISSING;
+        return;
+    }
+    const uint16_t format = cmap.u16At(*subtable);
+    const uint16_t subtableLength = cmap.u16();
+    if (format != 0 && format != 4) {
+        status = ERR_BAD_ENCODING;
+        return;
+    }
+    // A subtable claiming more than the table holds is kept up to the table's end.
+    cmapData = cmap.copy(*subtable, std::min<uint64_t>(subtableLength, cmap.length() - *subtable));
+    cmapFormat = format;
+    charMapHeld = true;
+    status = ERR_NONE;
+}
+
+void TTFont::processGlyphDataTable() {
+    uint32_t offset = 0, length = 0;
+    if (!findTable(TAG_GLYF, offset, length)) return;
+    Cursor glyf(imageOf(fontData, fontDataSize), offset, length);
+    glyphs.assign(numGlyphs, GLYPH{});
+    for (uint32_t g = 0; g < numGlyphs; ++g) {
+        const uint32_t start = glyphLocations[g];
+        const uint32_t end = glyphLocations[g + 1];
+        if (start == end) continue;  // an empty glyph, such as a space
+        // Locations out of order or past the table leave the glyph's extent unknown: its header
+        // is read where the table holds it, its outline is not.
+        const bool extentKnown = start < end && end <= length;
+        Cursor data = glyf.range(start, extentKnown ? end - start : length);
+        GLYPH& glyph = glyphs[g];
+        const int16_t numberOfContours = data.s16();
+        glyph.xMin = data.s16();
+        glyph.yMin = data.s16();
+        glyph.xMax = data.s16();
+        glyph.yMax = data.s16();
+        if (!data.ok() || !extentKnown) continue;
+        // A composite glyph (a negative count) keeps its header: its components are not resolved.
+        // A simple glyph whose description is damaged keeps its header and has no contours.
+        if (numberOfContours > 0 && decodeSimpleGlyph(data, numberOfContours, glyph)) accumulateDeltas(glyph);
+    }
+    status = ERR_NONE;
+}
+
+void TTFont::processKerningTable() {
+    kernPairs.clear();
+    uint32_t offset = 0, length = 0;
+    if (!findTable(TAG_KERN, offset, length)) return;
+    Cursor kern(imageOf(fontData, fontDataSize), offset, length);
+    // Only the first subtable is read, and only as a plain list of pairs.
+    kern.seek(8);
+    const uint8_t format = kern.u8();
+    const uint8_t coverageFlags = kern.u8();
+    const uint16_t declaredPairs = kern.u16();
+    if (!kern.ok() || format != 0 || (coverageFlags & KERN_MINIMUM_VALUES)) {
+        status = ERR_NO_KERNING;
+        return;
+    }
+    // A count larger than the table holds keeps the pairs that lie inside it.
+    const uint64_t inside = length >= KERN_PAIRS_START ? (length - KERN_PAIRS_START) / KERN_PAIR_SIZE : 0;
+    try {
+        kernPairs.resize(std::min<uint64_t>(declaredPairs, inside));
+    } catch (const std::bad_alloc&) {
+        status = ERR_OUT_OF_MEMORY;
+        return;
+    }
+    kern.seek(KERN_PAIRS_START);
+    for (KERNPAIR& pair : kernPairs) {
+        pair.left = kern.u16();
+        pair.right = kern.u16();
+        pair.value = kern.s16();
+    }
+    status = ERR_NONE;
+}
+
+// ---- Lookups -----------------------------------------------------------------------------------
+
+uint16_t TTFont::getGlyphIndex(uint16_t code) {
+    status = ERR_NONE;
+    if (!charMapHeld) {
+        status = ERR_NO_CHARMAP;
+        return 0;
+    }
+    Cursor map(imageOf(cmapData, 0), 0, cmapData.size());
+    switch (cmapFormat) {
+        case 0:
+            if (code > 255 || !map.seek(6 + uint64_t{code})) return 0;
+            return map.u8();
+        case 4: return segmentGlyphIndex(map, code);
+        default: return 0;
+    }
+}
+
+const GLYPH* TTFont::Glyph(uint16_t code) {
+    const uint16_t index = getGlyphIndex(code);
+    if (glyphs.empty()) return nullptr;
+    // A glyph the font does not have is drawn, and advances, as the missing-character glyph.
+    return &glyphs[index < glyphs.size() ? index : 0];
+}
+
+int16_t TTFont::Kerning(uint16_t left, uint16_t right) const {
+    const uint32_t key = pairKey(left, right);
+    int64_t low = 0;
+    int64_t high = static_cast<int64_t>(kernPairs.size()) - 1;
+    while (low <= high) {
+        const int64_t middle = (low + high) / 2;
+        const KERNPAIR& pair = kernPairs[static_cast<size_t>(middle)];
+        const uint32_t middleKey = pairKey(pair.left, pair.right);
+        if (key == middleKey) return pair.value;
+        if (key < middleKey) {
+            high = middle - 1;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return 0;
+}
+
+int16_t TTFont::NumContours(uint16_t glyph) const {
+    return glyph < glyphs.size() ? glyphs[glyph].numberOfContours : 0;
+}
+
+uint16_t TTFont::NumPoints(uint16_t glyph, uint16_t contour) const {
+    if (glyph >= glyphs.size()) return 0;
+    const GLYPH& g = glyphs[glyph];
+    if (g.numberOfContours <= 0 || contour >= g.numberOfContours || contour >= g.contours.size()) return 0;
+    return static_cast<uint16_t>(g.contours[contour].points.size());
+}
+
+namespace {
+const POINT* pointAt(const std::vector<GLYPH>& glyphs, uint16_t glyph, uint16_t contour, uint16_t point,
+                     uint16_t numPoints) {
+    if (point >= numPoints) return nullptr;
+    return &glyphs[glyph].contours[contour].points[point];
+}
+}  // namespace
+
+uint8_t TTFont::PointType(uint16_t glyph, uint16_t contour, uint16_t point) const {
+    const POINT* p = pointAt(glyphs, glyph, contour, point, NumPoints(glyph, contour));
+    return p ? p->type : 0;
+}
+
+int16_t TTFont::PointX(uint16_t glyph, uint16_t contour, uint16_t point) const {
+    const POINT* p = pointAt(glyphs, glyph, contour, point, NumPoints(glyph, contour));
+    return p ? p->x : 0;
+}
+
+int16_t TTFont::PointY(uint16_t glyph, uint16_t contour, uint16_t point) const {
+    const POINT* p = pointAt(glyphs, glyph, contour, point, NumPoints(glyph, contour));
+    return p ? p->y : 0;
+}
+
+int16_t TTFont::GlyphXMin(uint16_t glyph) const { return glyph < glyphs.size() ? glyphs[glyph].xMin : 0; }
+int16_t TTFont::GlyphYMin(uint16_t glyph) const { return glyph < glyphs.size() ? glyphs[glyph].yMin : 0; }
+int16_t TTFont::GlyphXMax(uint16_t glyph) const { return glyph < glyphs.size() ? glyphs[glyph].xMax : 0; }
+int16_t TTFont::GlyphYMax(uint16_t glyph) const { return glyph < glyphs.size() ? glyphs[glyph].yMax : 0; }

@@ -105,7 +105,32 @@ public:
     uint16_t languageID = 0;
 
 private:
-    // The loading steps (readFontData, getTableDirEntry, the table readers) go here.
+    // The file image: the file's bytes, which exist only while the font is being constructed.
+    // Bytes from the end of the stored file up to `fontDataSize` read as 0xFF.
+    std::vector<uint8_t> fontData;
+    uint64_t fontDataSize = 0;
+    // Whether a character-map subtable was kept (its copy may be empty when the font damaged it).
+    bool charMapHeld = false;
+
+    // Runs the loading steps in order, stopping at the first failure, then drops the image.
+    void load(const std::string* fileName, const std::string* fontPath);
+    void readFontData(const std::string& fileName, const std::string& fontPath);
+    // Reads numTables and sizes the image from its offset table and table directory.
+    void measureFontData();
+    void getTableDirEntry(uint32_t tableTag, uint32_t& tableChecksum, uint32_t& tableOffset,
+                          uint32_t& tableLength);
+    // Looks a table up and checks that it lies inside the image (else status ERR_BAD_FONT).
+    bool findTable(uint32_t tableTag, uint32_t& tableOffset, uint32_t& tableLength);
+    void processFontHeaderTable();
+    void processMaximumProfileTable();
+    void processNamingTable();
+    void processIndexToLocationTable();
+    void processCharacterMappingTable();
+    void processGlyphDataTable();
+    void processHorizontalHeaderTable();
+    void processHorizontalMetricsTable();
+    void processKerningTable();
+    std::optional<std::string>* nameMember(uint16_t nameID);
 };
 
 #endif

@@ -1,0 +1,841 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <tuple>
+
+#include "support/font_builder.h"
+#include "truetype.h"
+
+using namespace fontbuild;
+
+namespace {
+
+TTFont loadMs(const Bytes& bytes) { return TTFont(bytes, 3, 1, 1033); }
+TTFont loadMac(const Bytes& bytes) { return TTFont(bytes, 1, 0, 0); }
+
+size_t tableOffset(const Bytes& font, const std::string& tag) {
+    const size_t n = (size_t{font[4]} << 8) | font[5];
+    for (size_t i = 0; i < n; ++i) {
+        const size_t e = 12 + 16 * i;
+        if (std::string(font.begin() + e, font.begin() + e + 4) == tag)
+            return (size_t{font[e + 8]} << 24) | (size_t{font[e + 9]} << 16) | (size_t{font[e + 10]} << 8) | font[e + 11];
+    }
+    throw std::logic_error("no table " + tag);
+}
+
+}  // namespace
+
+// ---- Font file and table directory ---------------------------------------------------------
+
+TEST(FontFile, SampleFontDecodesItsFontWideTables) {
+    TTFont font = loadMs(sampleFont().build());
+    ASSERT_EQ(font.status, ERR_NONE);
+    EXPECT_EQ(font.numTables, 9);
+    EXPECT_EQ(font.unitsPerEm, 1000);
+    EXPECT_EQ(font.xMin, 0);
+    EXPECT_EQ(font.yMin, 0);
+    EXPECT_EQ(font.xMax, 650);
+    EXPECT_EQ(font.yMax, 700);
+    EXPECT_EQ(font.indexToLocFormat, 0);
+    EXPECT_EQ(font.numGlyphs, 3);
+    EXPECT_EQ(font.ascender, 800);
+    EXPECT_EQ(font.descender, -200);
+    EXPECT_EQ(font.lineGap, 0);
+    EXPECT_EQ(font.numberOfHMetrics, 3);
+    EXPECT_EQ(font.fullName, "Sample Regular");
+    EXPECT_EQ(font.familyName, "Sample");
+    EXPECT_EQ(font.subfamilyName, "Regular");
+    EXPECT_EQ(font.legalNotice, std::nullopt);
+    EXPECT_EQ(font.platformID, 3);
+    EXPECT_EQ(font.encodingID, 1);
+    EXPECT_EQ(font.languageID, 1033);
+    ASSERT_EQ(font.glyphs.size(), 3u);
+    EXPECT_EQ(font.glyphs[2].advanceWidth, 700);
+    EXPECT_EQ(font.glyphs[2].leftSideBearing, 50);
+}
+
+TEST(FontFile, MapCodeSelectsTheIdentifiers) {
+    TempDir dir;
+    writeFile(dir.file("f.ttf"), sampleFont().build());
+    TTFont ms(dir.file("f.ttf"), "", MS);
+    EXPECT_EQ(ms.status, ERR_NONE);
+    EXPECT_EQ(ms.platformID, 3);
+    EXPECT_EQ(ms.encodingID, 1);
+    EXPECT_EQ(ms.languageID, 1033);
+    EXPECT_EQ(ms.fullName, "Sample Regular");
+    TTFont mac(dir.file("f.ttf"), "", MAC);
+    EXPECT_EQ(mac.platformID, 1);
+    EXPECT_EQ(mac.encodingID, 0);
+    EXPECT_EQ(mac.languageID, 0);
+    EXPECT_EQ(mac.fullName, "Sample Mac");
+}
+
+// T/b/font.ttf is named "InB", T/font.ttf "Bare"; T/a holds nothing. "@" stands for T, and a
+// leading "~" for T without its leading slash (a name that only opens after an empty entry's "/").
+TEST(FontFile, PathSearch) {
+    TempDir t;
+    std::filesystem::create_directory(t.file("a"));
+    std::filesystem::create_directory(t.file("b"));
+    FontSpec inB = sampleFont();
+    inB.names = {msName(4, u"InB")};
+    writeFile(t.file("b/font.ttf"), inB.build());
+    FontSpec bare = sampleFont();
+    bare.names = {msName(4, u"Bare")};
+    writeFile(t.file("font.ttf"), bare.build());
+    ASSERT_EQ(t.path()[0], '/');
+
+    auto expand = [&](std::string s) {
+        std::string out;
+        for (char c : s) {
+            if (c == '@') {
+                out += t.path();
+            } else if (c == '~') {
+                out += t.path().substr(1);
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    };
+    struct Case {
+        const char* path;
+        const char* fileName;
+        const char* found;  // full name of the font opened; null: none opens
+    } cases[] = {
+        {"@/a;@/b", "font.ttf", "InB"},   // first directory fails, the second opens
+        {"@/a:@/b", "font.ttf", "InB"},   // ':' separates too
+        {"@/b;@", "font.ttf", "InB"},     // the first candidate that opens wins
+        {"@/a", "@/font.ttf", "Bare"},    // no directory holds it: the name as given
+        {"", "@/font.ttf", "Bare"},       // no path
+        {"@/a", "font.ttf", nullptr},     // not in the path, not in the current directory
+        {";@/a", "~/font.ttf", "Bare"},   // an empty entry first gives "/" + name
+        {"@/a;", "~/font.ttf", "Bare"},   // ... and last
+        {"@/a;;@/a", "~/font.ttf", "Bare"},  // ... and between two separators
+        {"C:@/b", "font.ttf", "InB"},     // a drive letter is an entry of its own
+        {"@", "b", nullptr},              // a directory is not a font file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("path=") + c.path + " font=" + c.fileName);
+        TTFont font(expand(c.fileName), expand(c.path), 3, 1, 1033);
+        if (c.found) {
+            EXPECT_EQ(font.status, ERR_NONE);
+            EXPECT_EQ(font.fullName, c.found);
+        } else {
+            EXPECT_EQ(font.status, ERR_OPEN_FAILED);
+        }
+    }
+}
+
+TEST(FontFile, EachRequiredTableIsNeeded) {
+    for (const char* tag : {"head", "maxp", "name", "loca", "cmap", "glyf", "hhea", "hmtx"}) {
+        SCOPED_TRACE(tag);
+        FontBuilder b = sampleFont().builder();
+        b.omit(tag);
+        EXPECT_EQ(loadMs(b.build()).status, ERR_TABLE_MISSING);
+    }
+}
+
+TEST(FontFile, KernTableIsOptional) {
+    FontSpec spec = sampleFont();
+    spec.kernPairs.clear();
+    TTFont font = loadMs(spec.build());
+    EXPECT_EQ(font.status, ERR_NONE);
+    EXPECT_TRUE(font.kernPairs.empty());
+}
+
+TEST(FontFile, FirstOfTwoEntriesWithOneTagIsUsed) {
+    FontBuilder b = sampleFont().builder();
+    HeadSpec other = sampleFont().head;
+    other.unitsPerEm = 2048;
+    b.add("head", headTable(other));
+    EXPECT_EQ(loadMs(b.build()).unitsPerEm, 1000);
+    // Listed first, the other one wins.
+    b.tables.insert(b.tables.begin(), b.tables.back());
+    b.tables.pop_back();
+    EXPECT_EQ(loadMs(b.build()).unitsPerEm, 2048);
+}
+
+TEST(FontFile, TablesWithGapsBetweenThemStillLoad) {
+    FontBuilder b = sampleFont().builder();
+    for (TableEntry& e : b.tables) e.gapBefore = 100;
+    TTFont font = loadMs(b.build());
+    ASSERT_EQ(font.status, ERR_NONE);
+    EXPECT_EQ(font.fullName, "Sample Regular");  // name is the last table, far past the packed size
+    EXPECT_EQ(font.glyphs[2].advanceWidth, 700);
+}
+
+TEST(FontFile, BytesTheFileLacksReadAs0xFF) {
+    FontSpec spec = sampleFont();
+    spec.names = {msName(4, u"AB")};
+    Bytes font = spec.build();
+    // name is the last table: cut its final character (00 42) and the padding.
+    const size_t nameAt = tableOffset(font, "name");
+    font.resize(nameAt + 6 + 12 + 2);
+    TTFont loaded = loadMs(font);
+    EXPECT_EQ(loaded.status, ERR_NONE);
+    EXPECT_EQ(loaded.fullName, std::string("A\xFF"));
+}
+
+TEST(FontFile, FilesTooShortForTheirDirectory) {
+    const Bytes whole = sampleFont().build();
+    for (size_t size : {size_t{0}, size_t{5}, size_t{12}, size_t{40}}) {
+        SCOPED_TRACE(size);
+        TTFont font = loadMs(Bytes(whole.begin(), whole.begin() + static_cast<long>(size)));
+        EXPECT_EQ(font.status, ERR_TABLE_MISSING);
+    }
+}
+
+TEST(FontFile, DamagedRequiredTablesFailTheLoad) {
+    struct Case {
+        const char* what;
+        std::function<void(FontBuilder&)> damage;
+    } cases[] = {
+        {"head offset past the file", [](FontBuilder& b) { b.find("head")->offset = 0x7FFFFFF0; }},
+        {"head runs past the end", [](FontBuilder& b) { b.find("head")->offset = static_cast<uint32_t>(b.build().size() - 10); }},
+        {"name offset wraps 32 bits", [](FontBuilder& b) { b.find("name")->offset = 0xFFFFFFF0; }},
+        {"head too short", [](FontBuilder& b) { b.data("head").resize(50); }},
+        {"unitsPerEm 0", [](FontBuilder& b) { patchU16(b.data("head"), 18, 0); }},
+        {"maxp too short", [](FontBuilder& b) { b.data("maxp").resize(5); }},
+        {"hhea too short", [](FontBuilder& b) { b.data("hhea").resize(35); }},
+        {"loca one entry short", [](FontBuilder& b) { b.data("loca").resize(6); }},
+        {"loca long, stored short", [](FontBuilder& b) { patchU16(b.data("head"), 50, 1); }},
+        {"hmtx offset past the file", [](FontBuilder& b) { b.find("hmtx")->offset = 100000; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FontBuilder b = sampleFont().builder();
+        c.damage(b);
+        EXPECT_EQ(loadMs(b.build()).status, ERR_BAD_FONT);
+    }
+}
+
+TEST(FontFile, FileImageConstructorAndFileConstructorAgree) {
+    const Bytes bytes = sampleFont().build();
+    TempDir dir;
+    writeFile(dir.file("s.ttf"), bytes);
+    TTFont fromFile(dir.file("s.ttf"), "", 3, 1, 1033);
+    TTFont fromImage = loadMs(bytes);
+    EXPECT_EQ(fromFile.status, ERR_NONE);
+    EXPECT_EQ(fromFile.fullName, fromImage.fullName);
+    EXPECT_EQ(fromFile.glyphLocations, fromImage.glyphLocations);
+}
+
+// ---- Font-wide tables --------------------------------------------------------------------------
+
+TEST(NamingTable, DecodesRecordsOfTheRequestedIdentifiers) {
+    auto raw = [](uint16_t platform, uint16_t encoding, uint16_t language, uint16_t id, Bytes s) {
+        return NameRecord{platform, encoding, language, id, std::move(s)};
+    };
+    struct Case {
+        const char* what;
+        std::vector<NameRecord> records;
+        std::optional<std::string> fullName;
+    } cases[] = {
+        {"wide characters keep their low bytes",
+         {raw(3, 1, 1033, 4, {0, 0x41, 0, 0x42, 0, 0x43, 0, 0x44, 0, 0x45})}, "ABCDE"},
+        {"odd length keeps the whole characters", {raw(3, 1, 1033, 4, {0, 0x41, 0, 0x42, 0})}, "AB"},
+        {"a character past U+00FF keeps its low byte", {msName(4, u"\u0141a")}, "Aa"},
+        {"a low byte of 0 ends the name", {msName(4, u"ab\u0100cd")}, "ab"},
+        {"another language is not kept", {msName(4, u"Deutsch", 1031)}, std::nullopt},
+        {"a later record replaces an earlier one", {msName(4, u"One"), msName(4, u"Two")}, "Two"},
+        {"a Macintosh record is not read for Microsoft", {macName(4, "Mac")}, std::nullopt},
+        {"name ID 6 is not kept", {msName(6, u"PostScript")}, std::nullopt},
+        {"no records", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FontSpec spec = sampleFont();
+        spec.names = c.records;
+        TTFont font = loadMs(spec.build());
+        ASSERT_EQ(font.status, ERR_NONE);
+        EXPECT_EQ(font.fullName, c.fullName);
+    }
+}
+
+TEST(NamingTable, SixNameIdsAndTheMacintoshBytes) {
+    FontSpec spec = sampleFont();
+    spec.names.clear();
+    const char* texts[] = {"Notice", "Family", "Style", "Unique", "Full", "Version"};
+    for (uint16_t id = 0; id < 6; ++id) spec.names.push_back(macName(id, texts[id]));
+    spec.names.push_back(macName(7, "Trademark"));
+    spec.names[4].string.push_back(0xA5);  // a Mac Roman byte is kept as stored
+    TTFont font = loadMac(spec.build());
+    EXPECT_EQ(font.legalNotice, "Notice");
+    EXPECT_EQ(font.familyName, "Family");
+    EXPECT_EQ(font.subfamilyName, "Style");
+    EXPECT_EQ(font.uniqueName, "Unique");
+    EXPECT_EQ(font.fullName, std::string("Full\xA5"));
+    EXPECT_EQ(font.versionString, "Version");
+}
+
+TEST(NamingTable, DamagedRecordsAreSkipped) {
+    FontSpec spec = sampleFont();
+    spec.names = {msName(4, u"Outside"), msName(4, u"Ok"), msName(1, u"Cut")};
+    FontBuilder b = spec.builder();
+    Bytes& name = b.data("name");
+    patchU16(name, 6 + 12 * 0 + 10, 0x4000);  // the first string starts outside the table
+    patchU16(name, 6 + 12 * 2 + 8, 200);      // the third runs past its end
+    TTFont font = loadMs(b.build());
+    ASSERT_EQ(font.status, ERR_NONE);
+    EXPECT_EQ(font.fullName, "Ok");
+    EXPECT_EQ(font.familyName, std::nullopt);
+
+    // A record count larger than the table holds reads the records that are there.
+    patchU16(name, 2, 500);
+    TTFont more = loadMs(b.build());
+    EXPECT_EQ(more.status, ERR_NONE);
+    EXPECT_EQ(more.fullName, "Ok");
+}
+
+TEST(LocationTable, ShortAndLongOffsets) {
+    for (int16_t format : {int16_t{0}, int16_t{1}}) {
+        SCOPED_TRACE(format);
+        FontSpec spec = sampleFont();
+        spec.head.indexToLocFormat = format;
+        const Bytes bytes = spec.build();
+        TTFont font = loadMs(bytes);
+        ASSERT_EQ(font.status, ERR_NONE);
+        const GlyphTables t = glyphTables(spec.glyphs, format);
+        const uint32_t box = static_cast<uint32_t>(glyphDescription(spec.glyphs[0]).size());
+        EXPECT_EQ(font.glyphLocations, (std::vector<uint32_t>{0, box, box, static_cast<uint32_t>(t.glyf.size())}));
+    }
+    // A stored short value of 100 is the byte offset 200.
+    FontBuilder b = sampleFont().builder();
+    patchU16(b.data("loca"), 2, 100);
+    EXPECT_EQ(loadMs(b.build()).glyphLocations[1], 200u);
+}
+
+TEST(HorizontalMetrics, GlyphsPastTheFullEntries) {
+    struct Case {
+        const char* what;
+        std::vector<Metric> full;
+        std::vector<int16_t> extra;
+        std::optional<uint16_t> numberOfHMetrics;
+        std::vector<Metric> expected;  // per glyph of the five
+    } cases[] = {
+        {"one full entry", {{600, 10}}, {20, 30, 40, 50}, std::nullopt,
+         {{600, 10}, {600, 20}, {600, 30}, {600, 40}, {600, 50}}},
+        {"all full", {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}}, {}, std::nullopt,
+         {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}}},
+        {"no full entry: advance 0, bearings from the start", {}, {-1, -2, -3, -4, -5}, uint16_t{0},
+         {{0, -1}, {0, -2}, {0, -3}, {0, -4}, {0, -5}}},
+        {"more full entries than glyphs", {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}}, {}, uint16_t{9},
+         {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}}},
+        {"table shorter than it claims", {{100, 1}, {200, 2}}, {3}, uint16_t{2},
+         {{100, 1}, {200, 2}, {200, 3}, {200, 0}, {200, 0}}},
+        {"full entries cut short", {{100, 1}}, {}, uint16_t{3}, {{100, 1}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FontSpec spec = sampleFont();
+        spec.glyphs.assign(5, GlyphSpec{});  // empty glyphs: right side bearing = advance - left
+        spec.codes.clear();
+        spec.kernPairs.clear();
+        spec.metrics = c.full;
+        spec.extraLeftSideBearings = c.extra;
+        spec.numberOfHMetrics = c.numberOfHMetrics;
+        TTFont font = loadMs(spec.build());
+        ASSERT_EQ(font.status, ERR_NONE);
+        ASSERT_EQ(font.glyphs.size(), 5u);
+        for (size_t g = 0; g < 5; ++g) {
+            SCOPED_TRACE(g);
+            EXPECT_EQ(font.glyphs[g].advanceWidth, c.expected[g].advanceWidth);
+            EXPECT_EQ(font.glyphs[g].leftSideBearing, c.expected[g].leftSideBearing);
+            EXPECT_EQ(font.glyphs[g].rightSideBearing,
+                      static_cast<int16_t>(c.expected[g].advanceWidth - c.expected[g].leftSideBearing));
+        }
+    }
+}
+
+TEST(HorizontalMetrics, RightSideBearingWrapsTo16Bits) {
+    FontSpec spec = sampleFont();
+    spec.glyphs.assign(1, GlyphSpec{});
+    spec.codes.clear();
+    spec.kernPairs.clear();
+    spec.metrics = {{65535, -32768}};
+    TTFont font = loadMs(spec.build());
+    ASSERT_EQ(font.status, ERR_NONE);
+    EXPECT_EQ(font.glyphs[0].rightSideBearing, 32767);  // 98303 modulo 65536
+}
+
+// ---- Character mapping -------------------------------------------------------------------------
+
+namespace {
+
+// The sample font with its character maps replaced.
+Bytes withMaps(const std::vector<EncodingRecord>& records) {
+    FontBuilder b = sampleFont().builder();
+    b.set("cmap", cmapTable(records));
+    return b.build();
+}
+
+}  // namespace
+
+TEST(CharacterMap, ByteEncodingTable) {
+    std::map<uint8_t, uint8_t> codes = {{65, 2}, {255, 1}};
+    TTFont font = loadMac(withMaps({{3, 1, cmapFormat4({}), {}}, {1, 0, cmapFormat0(codes), {}}}));
+    ASSERT_EQ(font.status, ERR_NONE);
+    EXPECT_EQ(font.cmapFormat, 0);
+    EXPECT_EQ(font.cmapData.size(), 262u);
+    EXPECT_EQ(font.cmapData[71], 2);  // code 65 at offset 6 + 65
+    EXPECT_EQ(font.getGlyphIndex(65), 2);
+    EXPECT_EQ(font.getGlyphIndex(255), 1);
+    EXPECT_EQ(font.getGlyphIndex(66), 0);
+    EXPECT_EQ(font.getGlyphIndex(256), 0);
+    EXPECT_EQ(font.status, ERR_NONE);
+}
+
+TEST(CharacterMap, SegmentMappingToDeltaValues) {
+    const std::vector<Segment> segments = {
+        {32, 126, -29, {}},               // delta
+        {300, 303, 0, {7, 0, 9, 2}},      // through the glyph index array
+        {400, 401, 3, {5, 0}},            // array entries get the delta too, unless they are 0
+        {65530, 65530, 10, {}},           // the sum wraps
+        {65535, 65535, 1, {}},
+    };
+    TTFont font = loadMs(withMaps({{3, 1, cmapFormat4Segments(segments), {}}}));
+    ASSERT_EQ(font.status, ERR_NONE);
+    EXPECT_EQ(font.cmapFormat, 4);
+    const std::pair<uint16_t, uint16_t> cases[] = {
+        {65, 36}, {32, 3}, {126, 97}, {31, 0}, {200, 0}, {300, 7}, {301, 0}, {302, 9}, {303, 2},
+        {304, 0}, {400, 8}, {401, 0}, {65530, 4}, {65535, 0}, {0, 0},
+    };
+    for (const auto& [code, glyph] : cases) EXPECT_EQ(font.getGlyphIndex(code), glyph) << "code " << code;
+}
+
+TEST(CharacterMap, WithoutTheFinalSegmentCodesPastTheLastEndAreUnmapped) {
+    TTFont font = loadMs(withMaps({{3, 1, cmapFormat4Segments({{65, 70, 0, {}}}), {}}}));
+    EXPECT_EQ(font.getGlyphIndex(65), 65);
+    EXPECT_EQ(font.getGlyphIndex(71), 0);
+    EXPECT_EQ(font.getGlyphIndex(65535), 0);
+}
+
+TEST(CharacterMap, SelectingTheSubtable) {
+    const Bytes symbol = cmapFormat4({{'A', 1}});
+    const Bytes unicode = cmapFormat4({{'A', 2}});
+    Bytes format6 = {0, 6, 0, 10, 0, 0, 0, 65, 0, 0};  // format, length, language, first code, count
+    struct Case {
+        const char* what;
+        std::vector<EncodingRecord> records;
+        bool mac;
+        uint16_t status;
+        uint16_t glyphOfA;
+    } cases[] = {
+        {"encoding 1 after encoding 0", {{3, 0, symbol, {}}, {3, 1, unicode, {}}}, false, ERR_NONE, 2},
+        {"the first matching record", {{3, 1, unicode, {}}, {3, 1, symbol, {}}}, false, ERR_NONE, 2},
+        {"only a symbol map", {{3, 0, symbol, {}}}, false, ERR_ENCODING_MISSING, 0},
+        {"no (3,1) map, only Macintosh", {{1, 0, cmapFormat0({{65, 1}}), {}}}, false, ERR_ENCODING_MISSING, 0},
+        {"a Macintosh map in format 6", {{3, 1, unicode, {}}, {1, 0, format6, {}}}, true, ERR_BAD_ENCODING, 0},
+        {"no records", {}, false, ERR_ENCODING_MISSING, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes bytes = withMaps(c.records);
+        TTFont font = c.mac ? loadMac(bytes) : loadMs(bytes);
+        EXPECT_EQ(font.status, c.status);
+        if (c.status == ERR_NONE) {
+            EXPECT_EQ(font.getGlyphIndex('A'), c.glyphOfA);
+        }
+    }
+}
+
+TEST(CharacterMap, AFailedLoadAnswersEveryLookupWithNoCharMap) {
+    TTFont font = loadMs(withMaps({{3, 0, cmapFormat4({{'A', 1}}), {}}}));
+    ASSERT_EQ(font.status, ERR_ENCODING_MISSING);
+    EXPECT_TRUE(font.glyphs.empty());  // construction stopped before the outlines
+    EXPECT_EQ(font.getGlyphIndex('A'), 0);
+    EXPECT_EQ(font.status, ERR_NO_CHARMAP);
+    EXPECT_EQ(font.Glyph('A'), nullptr);
+}
+
+TEST(CharacterMap, DamagedSubtables) {
+    const Bytes unicode = cmapFormat4({{'A', 2}, {'B', 1}});
+    // A subtable pointed outside the cmap table is passed over for the next matching one.
+    {
+        TTFont font = loadMs(withMaps({{3, 1, unicode, uint32_t{5000}}, {3, 1, unicode, {}}}));
+        EXPECT_EQ(font.status, ERR_NONE);
+        EXPECT_EQ(font.getGlyphIndex('A'), 2);
+        EXPECT_EQ(loadMs(withMaps({{3, 1, unicode, uint32_t{0xFFFFFFF0}}})).status, ERR_ENCODING_MISSING);
+    }
+    // More records than the table holds: those inside are read.
+    {
+        Bytes cmap = cmapTable({{3, 1, unicode, {}}});
+        patchU16(cmap, 2, 4000);
+        FontBuilder b = sampleFont().builder();
+        b.set("cmap", cmap);
+        TTFont font = loadMs(b.build());
+        EXPECT_EQ(font.status, ERR_NONE);
+        EXPECT_EQ(font.getGlyphIndex('B'), 1);
+    }
+    // A subtable longer than the table is kept up to the table's end; what lies past it maps to 0.
+    {
+        const std::vector<Segment> segments = {{65, 66, 0, {2, 1}}, {67, 67, 5, {}}, {0xFFFF, 0xFFFF, 1, {}}};
+        Bytes sub = cmapFormat4Segments(segments);
+        patchU16(sub, 2, 60000);
+        sub.resize(sub.size() - 2);  // cut the glyph index entry of 'B'
+        TTFont font = loadMs(withMaps({{3, 1, sub, {}}}));
+        ASSERT_EQ(font.status, ERR_NONE);
+        EXPECT_EQ(font.cmapData.size(), sub.size());
+        EXPECT_EQ(font.getGlyphIndex('A'), 2);
+        EXPECT_EQ(font.getGlyphIndex('B'), 0);
+        EXPECT_EQ(font.getGlyphIndex('C'), 72);
+    }
+    // Segment counts and range offsets that point outside the copy.
+    {
+        Bytes sub = cmapFormat4Segments({{65, 66, 0, {2, 1}}, {0xFFFF, 0xFFFF, 1, {}}});
+        patchU16(sub, 16 + 6 * 2, 0x7000);  // range offset of segment 0
+        TTFont font = loadMs(withMaps({{3, 1, sub, {}}}));
+        EXPECT_EQ(font.getGlyphIndex('A'), 0);
+        patchU16(sub, 6, 0xFFFE);  // 32767 segments
+        TTFont many = loadMs(withMaps({{3, 1, sub, {}}}));
+        EXPECT_EQ(many.status, ERR_NONE);
+        EXPECT_EQ(many.getGlyphIndex('A'), 0);
+        EXPECT_EQ(many.getGlyphIndex(0xFFFF), 0);
+    }
+    // A subtable with a length of 0: nothing maps, and the font still holds its map.
+    {
+        Bytes sub = cmapFormat4({{'A', 2}});
+        patchU16(sub, 2, 0);
+        TTFont font = loadMs(withMaps({{3, 1, sub, {}}}));
+        ASSERT_EQ(font.status, ERR_NONE);
+        EXPECT_EQ(font.getGlyphIndex('A'), 0);
+        EXPECT_EQ(font.status, ERR_NONE);
+    }
+}
+
+// ---- Glyph outlines ----------------------------------------------------------------------------
+
+TEST(GlyphOutlines, SampleGlyphsThroughTheAccessors) {
+    TTFont font = loadMs(sampleFont().build());
+    ASSERT_EQ(font.status, ERR_NONE);
+    // Glyph 2: an outline of five points, one off the curve, and a hole of four.
+    EXPECT_EQ(font.NumContours(2), 2);
+    EXPECT_EQ(font.NumPoints(2, 0), 5);
+    EXPECT_EQ(font.NumPoints(2, 1), 4);
+    const int expected[][3] = {{50, 0, ON_CURVE},   {50, 600, ON_CURVE},  {350, 650, OFF_CURVE},
+                               {650, 600, ON_CURVE}, {650, 0, ON_CURVE},   {200, 150, ON_CURVE},
+                               {500, 150, ON_CURVE}, {500, 450, ON_CURVE}, {200, 450, ON_CURVE}};
+    for (int i = 0; i < 9; ++i) {
+        const uint16_t c = i < 5 ? 0 : 1;
+        const uint16_t p = static_cast<uint16_t>(i < 5 ? i : i - 5);
+        EXPECT_EQ(font.PointX(2, c, p), expected[i][0]) << i;
+        EXPECT_EQ(font.PointY(2, c, p), expected[i][1]) << i;
+        EXPECT_EQ(font.PointType(2, c, p), expected[i][2]) << i;
+    }
+    EXPECT_EQ(font.GlyphXMin(2), 50);
+    EXPECT_EQ(font.GlyphYMin(2), 0);
+    EXPECT_EQ(font.GlyphXMax(2), 650);
+    EXPECT_EQ(font.GlyphYMax(2), 650);
+    EXPECT_EQ(font.glyphs[2].rightSideBearing, 700 - 50 - 650 + 50);
+    EXPECT_EQ(font.glyphs[0].rightSideBearing, 500 - 0 - 400 + 0);
+
+    // Glyph 1 is empty: no outline, a zero box, and still its metrics.
+    EXPECT_EQ(font.NumContours(1), 0);
+    EXPECT_EQ(font.GlyphXMax(1), 0);
+    EXPECT_EQ(font.glyphs[1].advanceWidth, 250);
+    EXPECT_EQ(font.glyphs[1].rightSideBearing, 250);
+
+    // Out of range: glyph numGlyphs, a contour or point past the last.
+    EXPECT_EQ(font.NumContours(3), 0);
+    EXPECT_EQ(font.NumPoints(3, 0), 0);
+    EXPECT_EQ(font.NumPoints(2, 2), 0);
+    EXPECT_EQ(font.NumPoints(1, 0), 0);
+    EXPECT_EQ(font.PointX(2, 1, 4), 0);
+    EXPECT_EQ(font.PointType(3, 0, 0), 0);
+    EXPECT_EQ(font.GlyphYMax(3), 0);
+    EXPECT_EQ(font.GlyphXMin(65535), 0);
+}
+
+TEST(GlyphOutlines, FlagsRepeatsAndCoordinateForms) {
+    ByteWriter d;
+    d.s16(2).s16(-5).s16(-20).s16(1305).s16(90);  // two contours and the header's box
+    d.u16(0).u16(5);                              // end points: one point, then five
+    d.u16(2).u8(0xAA).u8(0xBB);                   // two bytes of instructions, skipped
+    d.u8(0x37);                                   // on, x and y one positive byte each
+    d.u8(0x08).u8(2);                             // off, x and y words, for three points
+    d.u8(0x11);                                   // on, x unchanged, y a word
+    d.u8(0x27);                                   // on, x a negative byte, y a positive byte
+    d.u8(10).s16(300).s16(-5).s16(1000).u8(5);    // x: +10, +300, -5, +1000, (same), -5
+    d.u8(20).s16(-40).s16(0).s16(7).s16(100).u8(3);  // y: +20, -40, 0, +7, +100, +3
+    FontSpec spec = sampleFont();
+    spec.glyphs[2].raw = d.bytes;
+    TTFont font = loadMs(spec.build());
+    ASSERT_EQ(font.status, ERR_NONE);
+    ASSERT_EQ(font.NumContours(2), 2);
+    ASSERT_EQ(font.NumPoints(2, 0), 1);
+    ASSERT_EQ(font.NumPoints(2, 1), 5);
+    // The running sums go on from the first contour into the second.
+    const int expected[][3] = {{10, 20, ON_CURVE},     {310, -20, OFF_CURVE}, {305, -20, OFF_CURVE},
+                               {1305, -13, OFF_CURVE}, {1305, 87, ON_CURVE},  {1300, 90, ON_CURVE}};
+    for (int i = 0; i < 6; ++i) {
+        const uint16_t c = i == 0 ? 0 : 1;
+        const uint16_t p = static_cast<uint16_t>(i == 0 ? 0 : i - 1);
+        EXPECT_EQ(font.PointX(2, c, p), expected[i][0]) << i;
+        EXPECT_EQ(font.PointY(2, c, p), expected[i][1]) << i;
+        EXPECT_EQ(font.PointType(2, c, p), expected[i][2]) << i;
+    }
+    EXPECT_EQ(font.GlyphXMin(2), -5);  // the header's box, as stored
+    EXPECT_EQ(font.GlyphYMax(2), 90);
+}
+
+TEST(GlyphOutlines, CoordinateSumsWrapAt16Bits) {
+    ByteWriter d;
+    d.s16(1).s16(0).s16(0).s16(0).s16(0).u16(1).u16(0);  // one contour of two points
+    d.u8(0x01).u8(0x01);                                   // x and y words for both
+    d.s16(30000).s16(30000).s16(-30000).s16(-30000);
+    FontSpec spec = sampleFont();
+    spec.glyphs[2].raw = d.bytes;
+    TTFont font = loadMs(spec.build());
+    ASSERT_EQ(font.NumPoints(2, 0), 2);
+    EXPECT_EQ(font.PointX(2, 0, 1), -5536);  // 60000 - 65536
+    EXPECT_EQ(font.PointY(2, 0, 1), 5536);   // -60000 + 65536
+}
+
+TEST(GlyphOutlines, CompositeGlyphKeepsItsHeaderOnly) {
+    FontSpec spec = sampleFont();
+    GlyphSpec composite;
+    composite.composite = true;
+    composite.componentGlyph = 0;
+    composite.xMin = -10, composite.yMin = -20, composite.xMax = 410, composite.yMax = 720;
+    spec.glyphs[1] = composite;
+    TTFont font = loadMs(spec.build());
+    ASSERT_EQ(font.status, ERR_NONE);
+    EXPECT_EQ(font.NumContours(1), 0);
+    EXPECT_TRUE(font.glyphs[1].contours.empty());
+    EXPECT_EQ(font.NumPoints(1, 0), 0);
+    EXPECT_EQ(font.GlyphXMin(1), -10);
+    EXPECT_EQ(font.GlyphYMin(1), -20);
+    EXPECT_EQ(font.GlyphXMax(1), 410);
+    EXPECT_EQ(font.GlyphYMax(1), 720);
+    EXPECT_EQ(font.glyphs[1].advanceWidth, 250);
+    EXPECT_EQ(font.glyphs[1].rightSideBearing, 250 - 0 - 410 - 10);
+}
+
+TEST(GlyphOutlines, GlyphOfACharacter) {
+    FontSpec spec = sampleFont();
+    spec.codes['Z'] = 50;  // past numGlyphs
+    TTFont font = loadMs(spec.build());
+    ASSERT_EQ(font.status, ERR_NONE);
+    EXPECT_EQ(font.Glyph('A'), &font.glyphs[2]);
+    EXPECT_EQ(font.Glyph(' '), &font.glyphs[1]);
+    EXPECT_EQ(font.Glyph('q'), &font.glyphs[0]);  // unmapped: the missing-character glyph
+    EXPECT_EQ(font.getGlyphIndex('Z'), 50);
+    EXPECT_EQ(font.Glyph('Z'), &font.glyphs[0]);  // a glyph the font lacks advances like glyph 0
+    EXPECT_EQ(font.NumContours(50), 0);
+    EXPECT_EQ(font.GlyphXMax(50), 0);
+}
+
+TEST(GlyphOutlines, AFontWithoutGlyphs) {
+    FontSpec spec;
+    spec.names = {msName(4, u"Empty")};
+    spec.codes = {{'A', 0}};
+    TTFont font = loadMs(spec.build());
+    ASSERT_EQ(font.status, ERR_NONE);
+    EXPECT_EQ(font.numGlyphs, 0);
+    EXPECT_EQ(font.Glyph('A'), nullptr);
+    EXPECT_EQ(font.NumContours(0), 0);
+    EXPECT_EQ(font.NumPoints(0, 0), 0);
+    EXPECT_EQ(font.GlyphXMin(0), 0);
+}
+
+// Each case damages glyph 1 (a triangle) of a font whose glyphs 0 and 2 are boxes; glyph 1 then
+// has no contours, keeps what its header holds, and the other glyphs load.
+TEST(GlyphOutlines, DamagedGlyphsLoadWithoutContours) {
+    auto triangle = [](std::vector<uint16_t> endPoints, std::vector<uint8_t> flagBytes, size_t coordinateBytes,
+                       uint16_t instructions = 0) {
+        ByteWriter d;
+        d.s16(static_cast<int16_t>(endPoints.size())).s16(1).s16(2).s16(3).s16(4);
+        for (uint16_t e : endPoints) d.u16(e);
+        d.u16(instructions);
+        for (uint8_t f : flagBytes) d.u8(f);
+        for (size_t i = 0; i < coordinateBytes; ++i) d.u8(1);
+        return d.bytes;
+    };
+    struct Case {
+        const char* what;
+        Bytes glyph;
+        std::function<void(FontBuilder&)> damage;  // applied to the assembled tables
+        std::array<int16_t, 4> box;
+        int16_t contours = 0;
+        bool glyph2Intact = true;
+    } cases[] = {
+        {"the sound triangle (for reference)", triangle({2}, {0x37, 0x37, 0x37}, 6), nullptr, {1, 2, 3, 4}, 1},
+        {"end points equal", triangle({1, 1}, {0x37, 0x37}, 4), nullptr, {1, 2, 3, 4}},
+        {"end points falling", triangle({2, 1}, {0x37, 0x37, 0x37}, 6), nullptr, {1, 2, 3, 4}},
+        {"last end point 65535", triangle({65535}, {0x3F, 0xFF}, 0), nullptr, {1, 2, 3, 4}},
+        {"instructions past the data", triangle({2}, {0x37, 0x37, 0x37}, 6, 500), nullptr, {1, 2, 3, 4}},
+        {"flags past the data", triangle({2}, {0x37, 0x37}, 0), nullptr, {1, 2, 3, 4}},
+        {"coordinates past the data", triangle({2}, {0x37, 0x37, 0x37}, 5), nullptr, {1, 2, 3, 4}},
+        {"a repeat past the points", triangle({2}, {0x3F, 3}, 8), nullptr, {1, 2, 3, 4}},
+        {"a repeat count past the data", triangle({2}, {0x3F}, 0), nullptr, {1, 2, 3, 4}},
+        {"a header cut short", Bytes{0, 1, 0, 1, 0, 2}, nullptr, {1, 2, 0, 0}},
+        {"locations out of order", triangle({2}, {0x37, 0x37, 0x37}, 6),
+         [](FontBuilder& b) {
+             Bytes& loca = b.data("loca");
+             patchU16(loca, 4, static_cast<uint16_t>(((loca[2] << 8) | loca[3]) - 1));  // glyph 2 moves too
+         },
+         {1, 2, 3, 4}, 0, false},
+        {"end location past the table", triangle({2}, {0x37, 0x37, 0x37}, 6),
+         [](FontBuilder& b) {
+             b.data("glyf").resize(b.data("glyf").size() - 12);  // drop glyph 2
+             patchU16(b.data("loca"), 4, 0x4000);
+             patchU16(b.data("loca"), 6, 0x4000);
+         },
+         {1, 2, 3, 4}, 0, false},
+    };
+    GlyphSpec box;
+    box.contours = {{{0, 0}, {0, 10}, {10, 10}, {10, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FontSpec spec = sampleFont();
+        spec.glyphs = {box, GlyphSpec{}, box};
+        spec.glyphs[1].raw = c.glyph;
+        FontBuilder b = spec.builder();
+        if (c.damage) c.damage(b);
+        TTFont font = loadMs(b.build());
+        ASSERT_EQ(font.status, ERR_NONE);
+        EXPECT_EQ(font.NumContours(1), c.contours);
+        EXPECT_EQ(font.glyphs[1].contours.size(), static_cast<size_t>(c.contours));
+        EXPECT_EQ(font.GlyphXMin(1), c.box[0]);
+        EXPECT_EQ(font.GlyphYMin(1), c.box[1]);
+        EXPECT_EQ(font.GlyphXMax(1), c.box[2]);
+        EXPECT_EQ(font.GlyphYMax(1), c.box[3]);
+        EXPECT_EQ(font.glyphs[1].advanceWidth, 250);
+        EXPECT_EQ(font.NumPoints(0, 0), 4);
+        EXPECT_EQ(font.NumPoints(2, 0), c.glyph2Intact ? 4 : 0);
+    }
+}
+
+TEST(GlyphOutlines, AGlyphStartingPastTheTableIsEmpty) {
+    FontSpec spec = sampleFont();
+    FontBuilder b = spec.builder();
+    patchU16(b.data("loca"), 4, 0x7000);  // glyph 2: 0xE000 to 0xF000, past the table
+    patchU16(b.data("loca"), 6, 0x7800);
+    TTFont font = loadMs(b.build());
+    ASSERT_EQ(font.status, ERR_NONE);
+    EXPECT_EQ(font.NumContours(2), 0);
+    EXPECT_EQ(font.GlyphXMax(2), 0);
+    EXPECT_EQ(font.glyphs[2].advanceWidth, 700);
+    EXPECT_EQ(font.NumContours(0), 1);
+}
+
+// ---- Kerning -----------------------------------------------------------------------------------
+
+TEST(Kerning, PairsAreLookedUpInOrder) {
+    FontSpec spec = sampleFont();
+    spec.kernPairs = {{10, 20, -50}, {10, 25, -30}, {12, 20, 15}};
+    TTFont font = loadMs(spec.build());
+    ASSERT_EQ(font.status, ERR_NONE);
+    ASSERT_EQ(font.kernPairs.size(), 3u);
+    EXPECT_EQ(font.kernPairs[1].left, 10);
+    EXPECT_EQ(font.kernPairs[1].right, 25);
+    EXPECT_EQ(font.kernPairs[1].value, -30);
+    const std::tuple<uint16_t, uint16_t, int16_t> cases[] = {
+        {10, 20, -50}, {10, 25, -30}, {12, 20, 15}, {25, 10, 0}, {20, 12, 0},
+        {13, 0, 0},    {0, 0, 0},     {65535, 65535, 0}, {10, 21, 0},
+    };
+    for (const auto& [left, right, value] : cases)
+        EXPECT_EQ(font.Kerning(left, right), value) << left << "," << right;
+}
+
+TEST(Kerning, OnlyAPlainFirstSubtableIsUsed) {
+    const std::vector<KernPair> pairs = {{1, 2, 15}, {2, 2, -40}};
+    struct Case {
+        const char* what;
+        std::vector<KernSubtable> subtables;
+        size_t kept;
+    } cases[] = {
+        {"format 0", {{0, 1, pairs, {}}}, 2},
+        {"format 2 first, format 0 second", {{2, 1, {}, {}}, {0, 1, pairs, {}}}, 0},
+        {"minimum values", {{0, 0x03, pairs, {}}}, 0},
+        {"cross-stream", {{0, 0x05, pairs, {}}}, 2},
+        {"vertical", {{0, 0x00, pairs, {}}}, 2},
+        {"a count past the table", {{0, 1, pairs, uint16_t{40}}}, 2},
+        {"a count below the pairs", {{0, 1, pairs, uint16_t{1}}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FontBuilder b = sampleFont().builder();
+        b.set("kern", kernTable(c.subtables));
+        TTFont font = loadMs(b.build());
+        EXPECT_EQ(font.status, ERR_NONE);
+        EXPECT_EQ(font.kernPairs.size(), c.kept);
+        EXPECT_EQ(font.Kerning(1, 2), c.kept ? 15 : 0);
+    }
+}
+
+TEST(Kerning, DamagedTablesLeaveNoPairs) {
+    struct Case {
+        const char* what;
+        std::function<void(FontBuilder&)> damage;
+    } cases[] = {
+        {"too short for its header", [](FontBuilder& b) { b.data("kern").resize(10); }},
+        {"pointing outside the file", [](FontBuilder& b) { b.find("kern")->offset = 0x40000000; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FontBuilder b = sampleFont().builder();
+        c.damage(b);
+        TTFont font = loadMs(b.build());
+        EXPECT_EQ(font.status, ERR_NONE);
+        EXPECT_TRUE(font.kernPairs.empty());
+        EXPECT_EQ(font.Kerning(1, 2), 0);
+    }
+}
+
+// ---- DejaVu Sans against fontTools -------------------------------------------------------------
+
+namespace {
+
+const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// Runs a command and returns what it printed; the exit status must be 0.
+std::string runCommand(const std::string& command) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return "";
+    std::string out;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, got);
+    const int rc = pclose(pipe.release());
+    return rc == 0 ? out : "";
+}
+
+}  // namespace
+
+TEST(RealFont, DejaVuSansAgreesWithFontTools) {
+    if (!std::filesystem::exists(kDejaVuSans)) GTEST_SKIP() << kDejaVuSans << " is not installed";
+    const std::string script =
+        "import sys\n"
+        "from fontTools.ttLib import TTFont\n"
+        "f = TTFont(sys.argv[1])\n"
+        "h = f['head']\n"
+        "print('unitsPerEm', h.unitsPerEm)\n"
+        "print('box', h.xMin, h.yMin, h.xMax, h.yMax)\n"
+        "print('numGlyphs', f['maxp'].numGlyphs)\n"
+        "print('fullName', f['name'].getName(4, 3, 1, 0x409).toUnicode())\n"
+        "order = f.getGlyphOrder()\n"
+        "for g in (0, 1, 3, 36, 1000, 6252):\n"
+        "    print('advance', g, f['hmtx'][order[g]][0], f['hmtx'][order[g]][1])\n";
+    const std::string expected =
+        runCommand("/usr/bin/python3 -c \"" + script + "\" " + kDejaVuSans);
+    ASSERT_FALSE(expected.empty()) << "fontTools (Debian python3-fonttools) did not decode " << kDejaVuSans;
+
+    TTFont font(kDejaVuSans, "", MS);
+    ASSERT_EQ(font.status, ERR_NONE);
+    std::ostringstream got;
+    got << "unitsPerEm " << font.unitsPerEm << "\n";
+    got << "box " << font.xMin << " " << font.yMin << " " << font.xMax << " " << font.yMax << "\n";
+    got << "numGlyphs " << font.numGlyphs << "\n";
+    got << "fullName " << font.fullName.value_or("(null)") << "\n";
+    for (int g : {0, 1, 3, 36, 1000, 6252})
+        got << "advance " << g << " " << font.glyphs[g].advanceWidth << " " << font.glyphs[g].leftSideBearing << "\n";
+    EXPECT_EQ(got.str(), expected);
+}
