@@ -55,6 +55,7 @@ enum FixtureGlyph : uint16_t {
     kSliver,            // a square with a two-point contour inside it
     kSpike,             // a contour that doubles back on itself at two points
     kCircle,            // a circle of four on-curve and four off-curve points
+    kNoEar,             // a square, then a contour that runs back and forth along one line
 };
 
 const TTFont& fixtureFont() {
@@ -75,6 +76,7 @@ const TTFont& fixtureFont() {
             {{{0, 0}, {0, 1000}, {1000, 1000}, {0, 1000}}},
             {{{0, 500}, off(0, 1000), {500, 1000}, off(1000, 1000), {1000, 500}, off(1000, 0),
               {500, 0}, off(0, 0)}},
+            {clockwiseSquare(0, 1000), {{2000, 0}, {3000, 0}, {2000, 0}, {3000, 0}}},
         },
         1000);
     return font;
@@ -323,6 +325,16 @@ TEST(CreateFaces, CutsTheFacesBackWhateverTheBevelSettings) {
             }
         }
     }
+}
+
+TEST(CreateFaces, StopsAtAFacePolygonWithoutAnEar) {
+    // The second contour has no area and repeats its points, so no corner is an ear. The
+    // square's triangles of both faces are already in the lists and stay there.
+    TRIANGLELIST front, back;
+    EXPECT_EQ(CreateFaces(fixtureFont(), kNoEar, quietOptions(), VECTOR(), front, back),
+              ERR_TRIANGULATE);
+    EXPECT_EQ(front.count, 2);
+    EXPECT_EQ(back.count, 2);
 }
 
 TEST(CreateFaces, HandsTheVerboseSettingToTheTriangulator) {
