@@ -790,6 +790,46 @@ TEST(Kerning, DamagedTablesLeaveNoPairs) {
     }
 }
 
+// ---- Any damage --------------------------------------------------------------------------------
+
+namespace {
+
+// What every font must satisfy whatever its bytes held: a loaded font has one record per glyph,
+// each with as many contours as it says and at least one point in each.
+void expectConsistent(TTFont& font) {
+    if (font.status != ERR_NONE) return;
+    ASSERT_EQ(font.glyphs.size(), font.numGlyphs);
+    ASSERT_EQ(font.glyphLocations.size(), size_t{font.numGlyphs} + 1);
+    for (const GLYPH& g : font.glyphs) {
+        ASSERT_GE(g.numberOfContours, 0);
+        ASSERT_EQ(g.contours.size(), static_cast<size_t>(g.numberOfContours));
+        for (const CONTOUR& c : g.contours) ASSERT_FALSE(c.points.empty());
+    }
+    for (uint32_t code = 0; code < 0x10000; code += 97) font.Glyph(static_cast<uint16_t>(code));
+    font.Kerning(1, 2);
+}
+
+}  // namespace
+
+// Every byte of the sample font overwritten in turn, and the file cut at every length: the
+// reader never reads outside the image (the sanitizer build checks) and never fails
+// inconsistently.
+TEST(AnyDamage, EveryByteAndEveryLength) {
+    const Bytes font = sampleFont().build();
+    for (size_t i = 0; i < font.size(); ++i) {
+        for (uint8_t value : {uint8_t{0x00}, uint8_t{0x7F}, uint8_t{0x80}, uint8_t{0xFF}}) {
+            Bytes damaged = font;
+            damaged[i] = value;
+            TTFont loaded = loadMs(damaged);
+            SCOPED_TRACE(testing::Message() << "byte " << i << " = " << int{value});
+            expectConsistent(loaded);
+        }
+        TTFont cut = loadMs(Bytes(font.begin(), font.begin() + static_cast<long>(i)));
+        SCOPED_TRACE(testing::Message() << "cut at " << i);
+        expectConsistent(cut);
+    }
+}
+
 // ---- DejaVu Sans against fontTools -------------------------------------------------------------
 
 namespace {

@@ -1,0 +1,117 @@
+"""Compares what Ambrel's font reader decodes from a TrueType font with what fontTools decodes.
+
+Usage: /usr/bin/python3 compare_with_fonttools.py TTDUMP FONTFILE
+
+TTDUMP (built from tests/ttdump.cpp) prints the reader's facts one per line; this script prints
+the same facts as fontTools (Debian's python3-fonttools) reads them and compares every line:
+font-wide values, names, every glyph with its box, metrics and points, every mapped character
+code of the Microsoft Unicode map, and every kerning pair. Composite glyphs are compared as
+glyphs without contours that keep their header's bounding box, which is how the reader keeps
+them. Exits 0 when all lines agree, 1 when any differ, 77 (skipped) when the font is absent.
+"""
+
+import os
+import subprocess
+import sys
+
+from fontTools.ttLib import TTFont
+
+ON_CURVE = 0x01
+KERN_MINIMUM_VALUES = 0x02
+
+
+def int16(v):
+    v &= 0xFFFF
+    return v - 0x10000 if v >= 0x8000 else v
+
+
+def name_line(font, name_id):
+    # The last record of platform 3, encoding 1, language 0x409 wins; its 16-bit characters are
+    # kept as their low bytes, up to the first NUL.
+    kept = None
+    for record in font["name"].names:
+        if (record.platformID, record.platEncID, record.langID, record.nameID) == (3, 1, 0x409, name_id):
+            raw = record.string if isinstance(record.string, bytes) else record.string.encode("utf_16_be")
+            kept = raw[1::2].split(b"\0")[0]
+    return "name %d %s" % (name_id, "(null)" if kept is None else kept.hex())
+
+
+def subtable_status(font, platform, encoding):
+    for table in font["cmap"].tables:
+        if (table.platformID, table.platEncID) == (platform, encoding):
+            return 0 if table.format in (0, 4) else 4
+    return 3
+
+
+def expected_lines(path):
+    font = TTFont(path)
+    head, hhea, hmtx, glyf = font["head"], font["hhea"], font["hmtx"], font["glyf"]
+    order = font.getGlyphOrder()
+    status = subtable_status(font, 3, 1)
+    if status != 0:
+        return ["status %d" % status]
+    lines = ["status 0", "macStatus %d" % subtable_status(font, 1, 0)]
+    lines.append("unitsPerEm %d" % head.unitsPerEm)
+    lines.append("box %d %d %d %d" % (head.xMin, head.yMin, head.xMax, head.yMax))
+    lines.append("indexToLocFormat %d" % head.indexToLocFormat)
+    lines.append("numGlyphs %d" % font["maxp"].numGlyphs)
+    lines.append("hhea %d %d %d %d" % (hhea.ascent, hhea.descent, hhea.lineGap, hhea.numberOfHMetrics))
+    lines.extend(name_line(font, i) for i in range(6))
+
+    for gid, glyph_name in enumerate(order):
+        glyph = glyf[glyph_name]
+        box = [getattr(glyph, f, 0) for f in ("xMin", "yMin", "xMax", "yMax")]
+        contours = glyph.numberOfContours if glyph.numberOfContours > 0 else 0
+        advance, lsb = hmtx[glyph_name]
+        rsb = int16(advance - lsb - box[2] + box[0])
+        lines.append("glyph %d contours %d box %d %d %d %d advance %d lsb %d rsb %d"
+                     % (gid, contours, box[0], box[1], box[2], box[3], advance, lsb, rsb))
+        first = 0
+        for c, last in enumerate(glyph.endPtsOfContours if contours else []):
+            for p in range(first, last + 1):
+                x, y = glyph.coordinates[p]
+                kind = "on" if glyph.flags[p] & ON_CURVE else "off"
+                lines.append("point %d %d %d %d %d %s" % (gid, c, p - first, x, y, kind))
+            first = last + 1
+
+    unicode_map = font["cmap"].getcmap(3, 1)
+    if unicode_map is not None:
+        for code in sorted(unicode_map.cmap):
+            gid = font.getGlyphID(unicode_map.cmap[code])
+            if code <= 0xFFFF and gid != 0:
+                lines.append("cmap %d %d" % (code, gid))
+
+    if "kern" in font and font["kern"].kernTables:
+        first_subtable = font["kern"].kernTables[0]
+        if first_subtable.format == 0 and not first_subtable.coverage & KERN_MINIMUM_VALUES:
+            for (left, right), value in first_subtable.kernTable.items():
+                l, r = font.getGlyphID(left), font.getGlyphID(right)
+                lines.append("kern %d %d %d %d" % (l, r, value, value))
+    return lines
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    ttdump, path = sys.argv[1], sys.argv[2]
+    if not os.path.exists(path):
+        print("%s is not installed; skipped" % path)
+        sys.exit(77)
+    got = subprocess.run([ttdump, path], capture_output=True, text=True, check=False).stdout.splitlines()
+    want = expected_lines(path)
+    differences = 0
+    for i in range(max(len(got), len(want))):
+        g = got[i] if i < len(got) else "(missing)"
+        w = want[i] if i < len(want) else "(missing)"
+        if g != w:
+            differences += 1
+            if differences <= 20:
+                print("line %d:\n  ttdump:    %s\n  fontTools: %s" % (i + 1, g, w))
+    if differences:
+        print("%s: %d of %d lines differ" % (path, differences, max(len(got), len(want))))
+        sys.exit(1)
+    print("%s: all %d lines agree with fontTools" % (path, len(want)))
+
+
+if __name__ == "__main__":
+    main()
