@@ -32,6 +32,13 @@ constexpr uint32_t TAG_CMAP = makeTag("cmap");
 constexpr uint32_t TAG_GLYF = makeTag("glyf");
 constexpr uint32_t TAG_KERN = makeTag("kern");
 
+// The tables the reader decodes; no byte outside them is ever looked at.
+bool isTableRead(uint32_t tag) {
+    for (uint32_t t : {TAG_HEAD, TAG_MAXP, TAG_NAME, TAG_LOCA, TAG_CMAP, TAG_GLYF, TAG_HHEA, TAG_HMTX, TAG_KERN})
+        if (tag == t) return true;
+    return false;
+}
+
 // Fields read from the fixed-size tables; a shorter table cannot be decoded.
 constexpr uint32_t HEAD_SIZE_READ = 52;
 constexpr uint32_t MAXP_SIZE_READ = 6;
@@ -132,7 +139,7 @@ struct DirectoryExtent {
     uint16_t numTables = 0;
     // The size of the file if its tables followed the directory back to back, each padded to 4.
     uint64_t packedSize = 0;
-    // The end of the table that reaches farthest into the file.
+    // The end of the decoded table that reaches farthest into the file: no later byte is read.
     uint64_t farthestEnd = 0;
 };
 
@@ -144,11 +151,13 @@ DirectoryExtent measureDirectory(const ByteImage& image) {
     Cursor directory(ByteImage{image.data, image.stored, std::max(image.size, directoryEnd)}, 0, directoryEnd);
     uint64_t tableBytes = 0;
     for (uint16_t i = 0; i < e.numTables; ++i) {
-        directory.seek(OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * i + 8);
+        directory.seek(OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * i);
+        const uint32_t tag = directory.u32();
+        directory.skip(4);  // checksum
         const uint64_t offset = directory.u32();
         const uint64_t length = directory.u32();
         tableBytes += (length + 3) / 4 * 4;
-        e.farthestEnd = std::max(e.farthestEnd, offset + length);
+        if (isTableRead(tag)) e.farthestEnd = std::max(e.farthestEnd, offset + length);
     }
     e.packedSize = directoryEnd + tableBytes;
     return e;
@@ -384,14 +393,17 @@ void TTFont::readFontData(const std::string& fileName, const std::string& fontPa
         return;
     }
 
-    // The offset table and the directory first: they say how much of the file can matter.
+    // The offset table and the directory first: they say how much of the file can matter. The
+    // file is kept up to the end of the farthest table decoded (a file whose tables lie apart
+    // loads); the bytes it lacks up to the packed size read as 0xFF without being stored.
     fontData.clear();
     readUpTo(file.get(), fontData, OFFSET_TABLE_SIZE);
     const ByteImage offsetTable = imageOf(fontData, OFFSET_TABLE_SIZE);
     const auto tables = static_cast<uint16_t>((offsetTable.at(4) << 8) | offsetTable.at(5));
-    readUpTo(file.get(), fontData, OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * tables);
+    const uint64_t directoryEnd = OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * tables;
+    readUpTo(file.get(), fontData, directoryEnd);
     const DirectoryExtent extent = measureDirectory(imageOf(fontData, 0));
-    readUpTo(file.get(), fontData, std::max(extent.packedSize, extent.farthestEnd));
+    readUpTo(file.get(), fontData, std::max(directoryEnd, extent.farthestEnd));
     measureFontData();
 }
 

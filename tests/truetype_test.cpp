@@ -83,10 +83,10 @@ TEST(FontFile, PathSearch) {
     TempDir t;
     std::filesystem::create_directory(t.file("a"));
     std::filesystem::create_directory(t.file("b"));
-    FontSpec inB = sampleFont();
+    FontDef inB = sampleFont();
     inB.names = {msName(4, u"InB")};
     writeFile(t.file("b/font.ttf"), inB.build());
-    FontSpec bare = sampleFont();
+    FontDef bare = sampleFont();
     bare.names = {msName(4, u"Bare")};
     writeFile(t.file("font.ttf"), bare.build());
     ASSERT_EQ(t.path()[0], '/');
@@ -143,16 +143,16 @@ TEST(FontFile, EachRequiredTableIsNeeded) {
 }
 
 TEST(FontFile, KernTableIsOptional) {
-    FontSpec spec = sampleFont();
-    spec.kernPairs.clear();
-    TTFont font = loadMs(spec.build());
+    FontDef desc = sampleFont();
+    desc.kernPairs.clear();
+    TTFont font = loadMs(desc.build());
     EXPECT_EQ(font.status, ERR_NONE);
     EXPECT_TRUE(font.kernPairs.empty());
 }
 
 TEST(FontFile, FirstOfTwoEntriesWithOneTagIsUsed) {
     FontBuilder b = sampleFont().builder();
-    HeadSpec other = sampleFont().head;
+    HeadFields other = sampleFont().head;
     other.unitsPerEm = 2048;
     b.add("head", headTable(other));
     EXPECT_EQ(loadMs(b.build()).unitsPerEm, 1000);
@@ -172,9 +172,9 @@ TEST(FontFile, TablesWithGapsBetweenThemStillLoad) {
 }
 
 TEST(FontFile, BytesTheFileLacksReadAs0xFF) {
-    FontSpec spec = sampleFont();
-    spec.names = {msName(4, u"AB")};
-    Bytes font = spec.build();
+    FontDef desc = sampleFont();
+    desc.names = {msName(4, u"AB")};
+    Bytes font = desc.build();
     // name is the last table: cut its final character (00 42) and the padding.
     const size_t nameAt = tableOffset(font, "name");
     font.resize(nameAt + 6 + 12 + 2);
@@ -217,14 +217,20 @@ TEST(FontFile, DamagedRequiredTablesFailTheLoad) {
 }
 
 TEST(FontFile, FileImageConstructorAndFileConstructorAgree) {
-    const Bytes bytes = sampleFont().build();
+    FontBuilder b = sampleFont().builder();
+    for (TableEntry& e : b.tables) e.gapBefore = 64;  // the file reads past the packed size
+    b.add("post", Bytes(5000, 0x55));                  // a table the reader has no use for
+    const Bytes bytes = b.build();
     TempDir dir;
     writeFile(dir.file("s.ttf"), bytes);
     TTFont fromFile(dir.file("s.ttf"), "", 3, 1, 1033);
     TTFont fromImage = loadMs(bytes);
     EXPECT_EQ(fromFile.status, ERR_NONE);
+    EXPECT_EQ(fromFile.fullName, "Sample Regular");
     EXPECT_EQ(fromFile.fullName, fromImage.fullName);
     EXPECT_EQ(fromFile.glyphLocations, fromImage.glyphLocations);
+    EXPECT_EQ(fromFile.NumPoints(2, 1), fromImage.NumPoints(2, 1));
+    EXPECT_EQ(fromFile.kernPairs.size(), 2u);
 }
 
 // ---- Font-wide tables --------------------------------------------------------------------------
@@ -251,22 +257,22 @@ TEST(NamingTable, DecodesRecordsOfTheRequestedIdentifiers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FontSpec spec = sampleFont();
-        spec.names = c.records;
-        TTFont font = loadMs(spec.build());
+        FontDef desc = sampleFont();
+        desc.names = c.records;
+        TTFont font = loadMs(desc.build());
         ASSERT_EQ(font.status, ERR_NONE);
         EXPECT_EQ(font.fullName, c.fullName);
     }
 }
 
 TEST(NamingTable, SixNameIdsAndTheMacintoshBytes) {
-    FontSpec spec = sampleFont();
-    spec.names.clear();
+    FontDef desc = sampleFont();
+    desc.names.clear();
     const char* texts[] = {"Notice", "Family", "Style", "Unique", "Full", "Version"};
-    for (uint16_t id = 0; id < 6; ++id) spec.names.push_back(macName(id, texts[id]));
-    spec.names.push_back(macName(7, "Trademark"));
-    spec.names[4].string.push_back(0xA5);  // a Mac Roman byte is kept as stored
-    TTFont font = loadMac(spec.build());
+    for (uint16_t id = 0; id < 6; ++id) desc.names.push_back(macName(id, texts[id]));
+    desc.names.push_back(macName(7, "Trademark"));
+    desc.names[4].string.push_back(0xA5);  // a Mac Roman byte is kept as stored
+    TTFont font = loadMac(desc.build());
     EXPECT_EQ(font.legalNotice, "Notice");
     EXPECT_EQ(font.familyName, "Family");
     EXPECT_EQ(font.subfamilyName, "Style");
@@ -276,9 +282,9 @@ TEST(NamingTable, SixNameIdsAndTheMacintoshBytes) {
 }
 
 TEST(NamingTable, DamagedRecordsAreSkipped) {
-    FontSpec spec = sampleFont();
-    spec.names = {msName(4, u"Outside"), msName(4, u"Ok"), msName(1, u"Cut")};
-    FontBuilder b = spec.builder();
+    FontDef desc = sampleFont();
+    desc.names = {msName(4, u"Outside"), msName(4, u"Ok"), msName(1, u"Cut")};
+    FontBuilder b = desc.builder();
     Bytes& name = b.data("name");
     patchU16(name, 6 + 12 * 0 + 10, 0x4000);  // the first string starts outside the table
     patchU16(name, 6 + 12 * 2 + 8, 200);      // the third runs past its end
@@ -297,13 +303,13 @@ TEST(NamingTable, DamagedRecordsAreSkipped) {
 TEST(LocationTable, ShortAndLongOffsets) {
     for (int16_t format : {int16_t{0}, int16_t{1}}) {
         SCOPED_TRACE(format);
-        FontSpec spec = sampleFont();
-        spec.head.indexToLocFormat = format;
-        const Bytes bytes = spec.build();
+        FontDef desc = sampleFont();
+        desc.head.indexToLocFormat = format;
+        const Bytes bytes = desc.build();
         TTFont font = loadMs(bytes);
         ASSERT_EQ(font.status, ERR_NONE);
-        const GlyphTables t = glyphTables(spec.glyphs, format);
-        const uint32_t box = static_cast<uint32_t>(glyphDescription(spec.glyphs[0]).size());
+        const GlyphTables t = glyphTables(desc.glyphs, format);
+        const uint32_t box = static_cast<uint32_t>(glyphDescription(desc.glyphs[0]).size());
         EXPECT_EQ(font.glyphLocations, (std::vector<uint32_t>{0, box, box, static_cast<uint32_t>(t.glyf.size())}));
     }
     // A stored short value of 100 is the byte offset 200.
@@ -334,14 +340,14 @@ TEST(HorizontalMetrics, GlyphsPastTheFullEntries) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FontSpec spec = sampleFont();
-        spec.glyphs.assign(5, GlyphSpec{});  // empty glyphs: right side bearing = advance - left
-        spec.codes.clear();
-        spec.kernPairs.clear();
-        spec.metrics = c.full;
-        spec.extraLeftSideBearings = c.extra;
-        spec.numberOfHMetrics = c.numberOfHMetrics;
-        TTFont font = loadMs(spec.build());
+        FontDef desc = sampleFont();
+        desc.glyphs.assign(5, GlyphDef{});  // empty glyphs: right side bearing = advance - left
+        desc.codes.clear();
+        desc.kernPairs.clear();
+        desc.metrics = c.full;
+        desc.extraLeftSideBearings = c.extra;
+        desc.numberOfHMetrics = c.numberOfHMetrics;
+        TTFont font = loadMs(desc.build());
         ASSERT_EQ(font.status, ERR_NONE);
         ASSERT_EQ(font.glyphs.size(), 5u);
         for (size_t g = 0; g < 5; ++g) {
@@ -355,12 +361,12 @@ TEST(HorizontalMetrics, GlyphsPastTheFullEntries) {
 }
 
 TEST(HorizontalMetrics, RightSideBearingWrapsTo16Bits) {
-    FontSpec spec = sampleFont();
-    spec.glyphs.assign(1, GlyphSpec{});
-    spec.codes.clear();
-    spec.kernPairs.clear();
-    spec.metrics = {{65535, -32768}};
-    TTFont font = loadMs(spec.build());
+    FontDef desc = sampleFont();
+    desc.glyphs.assign(1, GlyphDef{});
+    desc.codes.clear();
+    desc.kernPairs.clear();
+    desc.metrics = {{65535, -32768}};
+    TTFont font = loadMs(desc.build());
     ASSERT_EQ(font.status, ERR_NONE);
     EXPECT_EQ(font.glyphs[0].rightSideBearing, 32767);  // 98303 modulo 65536
 }
@@ -564,9 +570,9 @@ TEST(GlyphOutlines, FlagsRepeatsAndCoordinateForms) {
     d.u8(0x27);                                   // on, x a negative byte, y a positive byte
     d.u8(10).s16(300).s16(-5).s16(1000).u8(5);    // x: +10, +300, -5, +1000, (same), -5
     d.u8(20).s16(-40).s16(0).s16(7).s16(100).u8(3);  // y: +20, -40, 0, +7, +100, +3
-    FontSpec spec = sampleFont();
-    spec.glyphs[2].raw = d.bytes;
-    TTFont font = loadMs(spec.build());
+    FontDef desc = sampleFont();
+    desc.glyphs[2].raw = d.bytes;
+    TTFont font = loadMs(desc.build());
     ASSERT_EQ(font.status, ERR_NONE);
     ASSERT_EQ(font.NumContours(2), 2);
     ASSERT_EQ(font.NumPoints(2, 0), 1);
@@ -590,22 +596,22 @@ TEST(GlyphOutlines, CoordinateSumsWrapAt16Bits) {
     d.s16(1).s16(0).s16(0).s16(0).s16(0).u16(1).u16(0);  // one contour of two points
     d.u8(0x01).u8(0x01);                                   // x and y words for both
     d.s16(30000).s16(30000).s16(-30000).s16(-30000);
-    FontSpec spec = sampleFont();
-    spec.glyphs[2].raw = d.bytes;
-    TTFont font = loadMs(spec.build());
+    FontDef desc = sampleFont();
+    desc.glyphs[2].raw = d.bytes;
+    TTFont font = loadMs(desc.build());
     ASSERT_EQ(font.NumPoints(2, 0), 2);
     EXPECT_EQ(font.PointX(2, 0, 1), -5536);  // 60000 - 65536
     EXPECT_EQ(font.PointY(2, 0, 1), 5536);   // -60000 + 65536
 }
 
 TEST(GlyphOutlines, CompositeGlyphKeepsItsHeaderOnly) {
-    FontSpec spec = sampleFont();
-    GlyphSpec composite;
+    FontDef desc = sampleFont();
+    GlyphDef composite;
     composite.composite = true;
     composite.componentGlyph = 0;
     composite.xMin = -10, composite.yMin = -20, composite.xMax = 410, composite.yMax = 720;
-    spec.glyphs[1] = composite;
-    TTFont font = loadMs(spec.build());
+    desc.glyphs[1] = composite;
+    TTFont font = loadMs(desc.build());
     ASSERT_EQ(font.status, ERR_NONE);
     EXPECT_EQ(font.NumContours(1), 0);
     EXPECT_TRUE(font.glyphs[1].contours.empty());
@@ -619,9 +625,9 @@ TEST(GlyphOutlines, CompositeGlyphKeepsItsHeaderOnly) {
 }
 
 TEST(GlyphOutlines, GlyphOfACharacter) {
-    FontSpec spec = sampleFont();
-    spec.codes['Z'] = 50;  // past numGlyphs
-    TTFont font = loadMs(spec.build());
+    FontDef desc = sampleFont();
+    desc.codes['Z'] = 50;  // past numGlyphs
+    TTFont font = loadMs(desc.build());
     ASSERT_EQ(font.status, ERR_NONE);
     EXPECT_EQ(font.Glyph('A'), &font.glyphs[2]);
     EXPECT_EQ(font.Glyph(' '), &font.glyphs[1]);
@@ -633,10 +639,10 @@ TEST(GlyphOutlines, GlyphOfACharacter) {
 }
 
 TEST(GlyphOutlines, AFontWithoutGlyphs) {
-    FontSpec spec;
-    spec.names = {msName(4, u"Empty")};
-    spec.codes = {{'A', 0}};
-    TTFont font = loadMs(spec.build());
+    FontDef desc;
+    desc.names = {msName(4, u"Empty")};
+    desc.codes = {{'A', 0}};
+    TTFont font = loadMs(desc.build());
     ASSERT_EQ(font.status, ERR_NONE);
     EXPECT_EQ(font.numGlyphs, 0);
     EXPECT_EQ(font.Glyph('A'), nullptr);
@@ -690,14 +696,14 @@ TEST(GlyphOutlines, DamagedGlyphsLoadWithoutContours) {
          },
          {1, 2, 3, 4}, 0, false},
     };
-    GlyphSpec box;
+    GlyphDef box;
     box.contours = {{{0, 0}, {0, 10}, {10, 10}, {10, 0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FontSpec spec = sampleFont();
-        spec.glyphs = {box, GlyphSpec{}, box};
-        spec.glyphs[1].raw = c.glyph;
-        FontBuilder b = spec.builder();
+        FontDef desc = sampleFont();
+        desc.glyphs = {box, GlyphDef{}, box};
+        desc.glyphs[1].raw = c.glyph;
+        FontBuilder b = desc.builder();
         if (c.damage) c.damage(b);
         TTFont font = loadMs(b.build());
         ASSERT_EQ(font.status, ERR_NONE);
@@ -714,8 +720,8 @@ TEST(GlyphOutlines, DamagedGlyphsLoadWithoutContours) {
 }
 
 TEST(GlyphOutlines, AGlyphStartingPastTheTableIsEmpty) {
-    FontSpec spec = sampleFont();
-    FontBuilder b = spec.builder();
+    FontDef desc = sampleFont();
+    FontBuilder b = desc.builder();
     patchU16(b.data("loca"), 4, 0x7000);  // glyph 2: 0xE000 to 0xF000, past the table
     patchU16(b.data("loca"), 6, 0x7800);
     TTFont font = loadMs(b.build());
@@ -729,9 +735,9 @@ TEST(GlyphOutlines, AGlyphStartingPastTheTableIsEmpty) {
 // ---- Kerning -----------------------------------------------------------------------------------
 
 TEST(Kerning, PairsAreLookedUpInOrder) {
-    FontSpec spec = sampleFont();
-    spec.kernPairs = {{10, 20, -50}, {10, 25, -30}, {12, 20, 15}};
-    TTFont font = loadMs(spec.build());
+    FontDef desc = sampleFont();
+    desc.kernPairs = {{10, 20, -50}, {10, 25, -30}, {12, 20, 15}};
+    TTFont font = loadMs(desc.build());
     ASSERT_EQ(font.status, ERR_NONE);
     ASSERT_EQ(font.kernPairs.size(), 3u);
     EXPECT_EQ(font.kernPairs[1].left, 10);

@@ -46,7 +46,7 @@ void patchU32(Bytes& b, size_t offset, uint32_t v) {
     patchU16(b, offset + 2, static_cast<uint16_t>(v & 0xFFFF));
 }
 
-Bytes headTable(const HeadSpec& h) {
+Bytes headTable(const HeadFields& h) {
     ByteWriter w;
     w.u32(0x00010000).u32(0x00010000).u32(0).u32(0x5F0F3CF5);  // version, revision, adjustment, magic
     w.u16(0).u16(h.unitsPerEm);                                  // flags, unitsPerEm
@@ -62,7 +62,7 @@ Bytes maxpTable(uint16_t numGlyphs) {
     return w.bytes;
 }
 
-Bytes hheaTable(const HheaSpec& h) {
+Bytes hheaTable(const HheaFields& h) {
     ByteWriter w;
     w.u32(0x00010000).s16(h.ascender).s16(h.descender).s16(h.lineGap);
     w.u16(0).s16(0).s16(0).s16(0);           // advanceWidthMax, minLSB, minRSB, xMaxExtent
@@ -130,7 +130,7 @@ uint8_t encodeDelta(int delta, uint8_t shortBit, uint8_t sameBit, ByteWriter& ou
 
 }  // namespace
 
-Bytes glyphDescription(const GlyphSpec& g) {
+Bytes glyphDescription(const GlyphDef& g) {
     if (g.raw) return *g.raw;
     if (g.contours.empty() && !g.composite) return {};
 
@@ -188,7 +188,7 @@ Bytes glyphDescription(const GlyphSpec& g) {
     return w.bytes;
 }
 
-GlyphTables glyphTables(const std::vector<GlyphSpec>& glyphs, int16_t indexToLocFormat) {
+GlyphTables glyphTables(const std::vector<GlyphDef>& glyphs, int16_t indexToLocFormat) {
     GlyphTables t;
     ByteWriter loca;
     auto location = [&](size_t offset) {
@@ -198,7 +198,7 @@ GlyphTables glyphTables(const std::vector<GlyphSpec>& glyphs, int16_t indexToLoc
             loca.u32(static_cast<uint32_t>(offset));
         }
     };
-    for (const GlyphSpec& g : glyphs) {
+    for (const GlyphDef& g : glyphs) {
         location(t.glyf.size());
         Bytes d = glyphDescription(g);
         if (d.size() % 2) d.push_back(0);
@@ -389,7 +389,7 @@ Bytes FontBuilder::build() const {
     return w.bytes;
 }
 
-FontBuilder FontSpec::builder() const {
+FontBuilder FontDef::builder() const {
     FontBuilder b;
     std::vector<EncodingRecord> maps;
     maps.push_back(EncodingRecord{3, 1, cmapFormat4(codes), std::nullopt});
@@ -397,7 +397,7 @@ FontBuilder FontSpec::builder() const {
     GlyphTables gt = glyphTables(glyphs, head.indexToLocFormat);
     b.add("glyf", gt.glyf);
     b.add("head", headTable(head));
-    HheaSpec h = hhea;
+    HheaFields h = hhea;
     h.numberOfHMetrics = numberOfHMetrics.value_or(static_cast<uint16_t>(metrics.size()));
     b.add("hhea", hheaTable(h));
     b.add("hmtx", hmtxTable(metrics, extraLeftSideBearings));
@@ -408,13 +408,13 @@ FontBuilder FontSpec::builder() const {
     return b;
 }
 
-FontSpec sampleFont() {
-    FontSpec f;
-    f.head = HeadSpec{1000, 0, 0, 650, 700, 0};
-    GlyphSpec box;
+FontDef sampleFont() {
+    FontDef f;
+    f.head = HeadFields{1000, 0, 0, 650, 700, 0};
+    GlyphDef box;
     box.contours = {{{0, 0}, {0, 700}, {400, 700}, {400, 0}}};
-    GlyphSpec space;
-    GlyphSpec ring;
+    GlyphDef space;
+    GlyphDef ring;
     ring.contours = {
         {{50, 0}, {50, 600}, {350, 650, false}, {650, 600}, {650, 0}},
         {{200, 150}, {500, 150}, {500, 450}, {200, 450}},

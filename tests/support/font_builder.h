@@ -35,19 +35,19 @@ void patchU32(Bytes& b, size_t offset, uint32_t v);
 
 // ---- head, maxp, hhea ----------------------------------------------------------------------
 
-struct HeadSpec {
+struct HeadFields {
     uint16_t unitsPerEm = 1000;
     int16_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
     int16_t indexToLocFormat = 0;
 };
-Bytes headTable(const HeadSpec& h);      // 54 bytes
+Bytes headTable(const HeadFields& h);      // 54 bytes
 Bytes maxpTable(uint16_t numGlyphs);     // version 0.5, 6 bytes
 
-struct HheaSpec {
+struct HheaFields {
     int16_t ascender = 800, descender = -200, lineGap = 0;
     uint16_t numberOfHMetrics = 0;
 };
-Bytes hheaTable(const HheaSpec& h);      // 36 bytes
+Bytes hheaTable(const HheaFields& h);      // 36 bytes
 
 // ---- name ----------------------------------------------------------------------------------
 
@@ -70,7 +70,7 @@ struct Pt {
 using Contour = std::vector<Pt>;
 
 // One glyph's description. Empty `contours` and no `raw` bytes: an empty glyph (no data).
-struct GlyphSpec {
+struct GlyphDef {
     std::vector<Contour> contours;
     // The header's bounding box; computed from the points when not given.
     std::optional<int16_t> xMin, yMin, xMax, yMax;
@@ -82,7 +82,7 @@ struct GlyphSpec {
 };
 // Encodes a simple or composite glyph description (flags compacted with repeats, one-byte and
 // unchanged coordinates wherever they fit).
-Bytes glyphDescription(const GlyphSpec& g);
+Bytes glyphDescription(const GlyphDef& g);
 
 struct GlyphTables {
     Bytes loca;
@@ -90,7 +90,7 @@ struct GlyphTables {
 };
 // Lays the glyphs out back to back (each padded to an even length) and writes their locations
 // in short (indexToLocFormat 0) or long form.
-GlyphTables glyphTables(const std::vector<GlyphSpec>& glyphs, int16_t indexToLocFormat);
+GlyphTables glyphTables(const std::vector<GlyphDef>& glyphs, int16_t indexToLocFormat);
 
 // ---- cmap ----------------------------------------------------------------------------------
 
@@ -167,16 +167,16 @@ public:
 
 // A small complete font described by plain values; `builder()` encodes it, and a test then
 // changes what it is about.
-struct FontSpec {
-    HeadSpec head;
-    std::vector<GlyphSpec> glyphs;
+struct FontDef {
+    HeadFields head;
+    std::vector<GlyphDef> glyphs;
     std::vector<Metric> metrics;             // numberOfHMetrics full entries (default: one per glyph)
     std::vector<int16_t> extraLeftSideBearings;
     std::optional<uint16_t> numberOfHMetrics;  // replaces the count derived from `metrics`
     std::vector<NameRecord> names;
     std::map<uint16_t, uint16_t> codes;      // character code -> glyph index, written as (3,1) format 4
     std::vector<KernPair> kernPairs;         // no kern table when empty
-    HheaSpec hhea;
+    HheaFields hhea;
 
     FontBuilder builder() const;
     Bytes build() const { return builder().build(); }
@@ -184,7 +184,7 @@ struct FontSpec {
 
 // A font of three glyphs: 0 (a box, the missing-character glyph), 1 (an empty space glyph) and
 // 2 (a square with a square hole); 'A' maps to 2, ' ' to 1. Names in Microsoft and Macintosh form.
-FontSpec sampleFont();
+FontDef sampleFont();
 
 void writeFile(const std::string& path, const Bytes& bytes);
 
