@@ -12,8 +12,8 @@
 #include "support/mesh_check.h"
 
 using fontbuild::Contour;
-using fontbuild::FontSpec;
-using fontbuild::GlyphSpec;
+using fontbuild::FontDef;
+using fontbuild::GlyphDef;
 using fontbuild::Pt;
 using meshcheck::Triangles;
 
@@ -23,16 +23,16 @@ constexpr Pt off(int16_t x, int16_t y) { return Pt{x, y, false}; }
 
 // A font holding one glyph per entry of `glyphs`, at glyph indices 1, 2, ... (glyph 0 is empty).
 TTFont fontOf(const std::vector<std::vector<Contour>>& glyphs, uint16_t unitsPerEm) {
-    FontSpec spec;
-    spec.head.unitsPerEm = unitsPerEm;
-    spec.glyphs.push_back(GlyphSpec{});
+    FontDef definition;
+    definition.head.unitsPerEm = unitsPerEm;
+    definition.glyphs.push_back(GlyphDef{});
     for (const auto& contours : glyphs) {
-        GlyphSpec glyph;
+        GlyphDef glyph;
         glyph.contours = contours;
-        spec.glyphs.push_back(glyph);
+        definition.glyphs.push_back(glyph);
     }
-    spec.codes = {{'A', 1}};
-    return TTFont(spec.build(), 3, 1, 1033);
+    definition.codes = {{'A', 1}};
+    return TTFont(definition.build(), 3, 1, 1033);
 }
 
 // Squares in font units (1000 per em), clockwise (an outline) or counter-clockwise (a hole).
