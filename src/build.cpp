@@ -1,5 +1,6 @@
 #include "build.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -46,11 +47,9 @@ std::vector<ContourPoint> contourPoints(const TTFont& font, uint16_t glyph, uint
     size_t firstOn = 0;
     while (firstOn < points.size() && !points[firstOn].on) ++firstOn;
     if (firstOn < points.size()) {
-        std::vector<ContourPoint> rotated(points.begin() + static_cast<std::ptrdiff_t>(firstOn),
-                                          points.end());
-        rotated.insert(rotated.end(), points.begin(),
-                       points.begin() + static_cast<std::ptrdiff_t>(firstOn));
-        return rotated;
+        std::rotate(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(firstOn),
+                    points.end());
+        return points;
     }
     ContourPoint implied;
     implied.p = mid(points.back().p, points.front().p);
@@ -277,7 +276,8 @@ uint16_t createFaces(const TTFont& font, uint16_t glyphIndex, const AmbrelOption
 // ---------------------------------------------------------------------------------------------
 // Side walls and bevels
 
-const VECTOR zAxis(0.0, 0.0, 1.0);
+// The face direction, +z: the front of the solid is its larger z.
+VECTOR faceDirection() { return VECTOR(0.0, 0.0, 1.0); }
 
 bool isFinite(const VECTOR& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -301,6 +301,7 @@ struct EdgeNormals {
 
 EdgeNormals edgeNormals(const std::vector<VECTOR>& points) {
     const size_t n = points.size();
+    const VECTOR zAxis = faceDirection();
     EdgeNormals edges;
     edges.normal.resize(n);
     edges.defined.resize(n);
@@ -397,6 +398,9 @@ uint16_t buildContourSides(const POLYGON& outline, const ContourRings& rings,
     const size_t n = p.size();
     if (n < 3) return ERR_NONE;
     const EdgeNormals edges = edgeNormals(p);
+    const VECTOR zAxis = faceDirection();
+    // The back face normal: the face direction negated component by component (so its x and y
+    // are negative zeros).
     const VECTOR backAxis(-zAxis.x, -zAxis.y, -zAxis.z);
 
     for (size_t j = 0; j < n; ++j) {
