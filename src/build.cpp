@@ -187,11 +187,18 @@ void classify(const std::vector<POLYGON>& reference, ContainmentMatrix& matrix) 
     }
 }
 
+bool contains(ContainmentMatrix& matrix, size_t k, size_t l) {
+    return matrix.at(k, l) == INSIDE || matrix.at(k, l) == JOINED;
+}
+
 // A hole l inside outline k belongs to k directly unless a third contour lies between them.
+// A contour that lies between counts whether or not l has already been joined into it: a hole
+// joined into two outlines would be cut out of both faces, and the outer face then usually has
+// no ear left.
 bool isDirectHole(ContainmentMatrix& matrix, size_t k, size_t l, size_t n) {
     for (size_t m = 0; m < n; ++m) {
         if (m == k || m == l) continue;
-        if (matrix.at(m, l) == INSIDE && matrix.at(k, m) == INSIDE) return false;
+        if (contains(matrix, m, l) && contains(matrix, k, m)) return false;
     }
     return true;
 }
@@ -202,7 +209,7 @@ bool isFace(const POLYGON& polygon, ContainmentMatrix& matrix, size_t i, size_t 
     if (!enclosesArea(polygon)) return false;
     if (polygon.orientation == 0) return true;
     for (size_t k = 0; k < n; ++k) {
-        if (matrix.at(k, i) == INSIDE || matrix.at(k, i) == JOINED) return false;
+        if (contains(matrix, k, i)) return false;
     }
     return true;
 }

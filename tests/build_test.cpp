@@ -281,7 +281,7 @@ TEST(CreateFaces, JoinsHolesIntoTheOutlinesThatHoldThemDirectly) {
         {"ring: outline and hole joined into one polygon of 10 points", kRing, 8},
         {"island: ring of 8 plus the island's own 2", kIsland, 10},
         {"hole joined into B only when A comes first: 2 + 8", kNestedOuterFirst, 10},
-        {"hole joined into B and then into A when B comes first: 8 + 8", kNestedInnerFirst, 16},
+        {"hole joined into B only when B comes first too: 8 + 2", kNestedInnerFirst, 10},
         {"counter-clockwise contour inside nothing is a face", kLoneHole, 2},
         {"a contour of two points is no hole", kSliver, 2},
         {"empty glyph", 0, 0},
