@@ -13,7 +13,9 @@ VECTOR ApproximateQuadraticSpline(VECTOR p0, VECTOR p1, VECTOR p2, double t);
 
 // Flattens one contour of a glyph into `polygon` in em units, `resolution` points per arc, every
 // point at depth z / unitsPerEm, and records its orientation. A glyph without that contour
-// leaves the polygon untouched.
+// leaves the polygon untouched. The walk starts at the contour's first on-curve point (at the
+// implied point between its last and first points when it has none). Throws std::bad_alloc
+// when the points cannot be allocated; the builders below report that as ERR_OUT_OF_MEMORY.
 void PolygonizeContour(const TTFont& font, uint16_t glyph, uint16_t contour, uint16_t resolution,
                        double z, POLYGON& polygon);
 

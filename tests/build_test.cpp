@@ -1,0 +1,815 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "build.h"
+#include "support/font_builder.h"
+#include "support/mesh_check.h"
+
+using fontbuild::Contour;
+using fontbuild::FontDef;
+using fontbuild::GlyphDef;
+using fontbuild::Pt;
+using meshcheck::Triangles;
+
+namespace {
+
+constexpr Pt off(int16_t x, int16_t y) { return Pt{x, y, false}; }
+
+// A font holding one glyph per entry of `glyphs`, at glyph indices 1, 2, ... (glyph 0 is empty).
+TTFont fontOf(const std::vector<std::vector<Contour>>& glyphs, uint16_t unitsPerEm) {
+    FontDef definition;
+    definition.head.unitsPerEm = unitsPerEm;
+    definition.glyphs.push_back(GlyphDef{});
+    for (const auto& contours : glyphs) {
+        GlyphDef glyph;
+        glyph.contours = contours;
+        definition.glyphs.push_back(glyph);
+    }
+    definition.codes = {{'A', 1}};
+    return TTFont(definition.build(), 3, 1, 1033);
+}
+
+// Squares in font units (1000 per em), clockwise (an outline) or counter-clockwise (a hole).
+Contour clockwiseSquare(int16_t lo, int16_t hi) { return {{lo, lo}, {lo, hi}, {hi, hi}, {hi, lo}}; }
+Contour counterClockwiseSquare(int16_t lo, int16_t hi) {
+    return {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}};
+}
+
+// The glyphs of the fixture font used by the face and wall tests.
+enum FixtureGlyph : uint16_t {
+    kSquare = 1,        // the clockwise unit square (0,0), (0,1), (1,1), (1,0)
+    kRing,              // a square with a square hole
+    kIsland,            // a square with a hole holding an island
+    kNestedOuterFirst,  // outline A, outline B inside A, hole H inside B, in that order
+    kNestedInnerFirst,  // B, A, H
+    kLoneHole,          // a counter-clockwise square inside nothing
+    kTenAndSix,         // contours of 10 and 6 points
+    kStraight,          // a square with an extra point in the middle of its first edge
+    kRepeatedStart,     // a square whose point list returns to its start twice
+    kSliver,            // a square with a two-point contour inside it
+    kSpike,             // a contour that doubles back on itself at two points
+    kCircle,            // a circle of four on-curve and four off-curve points
+    kNoEar,             // a square, then a contour that runs back and forth along one line
+};
+
+const TTFont& fixtureFont() {
+    static const TTFont font = fontOf(
+        {
+            {clockwiseSquare(0, 1000)},
+            {clockwiseSquare(0, 1000), counterClockwiseSquare(250, 750)},
+            {clockwiseSquare(0, 1000), counterClockwiseSquare(200, 800), clockwiseSquare(400, 600)},
+            {clockwiseSquare(0, 1000), clockwiseSquare(200, 800), counterClockwiseSquare(400, 600)},
+            {clockwiseSquare(200, 800), clockwiseSquare(0, 1000), counterClockwiseSquare(400, 600)},
+            {counterClockwiseSquare(0, 1000)},
+            {{{0, 0}, {0, 250}, {0, 500}, {0, 750}, {0, 1000},
+              {1000, 1000}, {1000, 750}, {1000, 500}, {1000, 250}, {1000, 0}},
+             {{200, 200}, {500, 200}, {800, 200}, {800, 800}, {500, 800}, {200, 800}}},
+            {{{0, 0}, {0, 500}, {0, 1000}, {1000, 1000}, {1000, 0}}},
+            {{{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}, {0, 0}, {0, 0}}},
+            {clockwiseSquare(0, 1000), {{300, 300}, {700, 700}}},
+            {{{0, 0}, {0, 1000}, {1000, 1000}, {0, 1000}}},
+            {{{0, 500}, off(0, 1000), {500, 1000}, off(1000, 1000), {1000, 500}, off(1000, 0),
+              {500, 0}, off(0, 0)}},
+            {clockwiseSquare(0, 1000), {{2000, 0}, {3000, 0}, {2000, 0}, {3000, 0}}},
+        },
+        1000);
+    return font;
+}
+
+// The initial settings with the triangulator's progress output turned off.
+AmbrelOptions quietOptions() {
+    AmbrelOptions options;
+    options.verbose = 0;
+    return options;
+}
+
+void expectVector(const VECTOR& actual, const VECTOR& expected, const std::string& what) {
+    EXPECT_EQ(actual.x, expected.x) << what;
+    EXPECT_EQ(actual.y, expected.y) << what;
+    EXPECT_EQ(actual.z, expected.z) << what;
+}
+
+void expectNear(const VECTOR& actual, const VECTOR& expected, const std::string& what) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-15) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-15) << what;
+    EXPECT_NEAR(actual.z, expected.z, 1e-15) << what;
+}
+
+void expectNormals(const TRIANGLE& t, const std::array<VECTOR, 3>& expected,
+                   const std::string& what) {
+    expectNear(t.normal1, expected[0], what + ", normal1");
+    expectNear(t.normal2, expected[1], what + ", normal2");
+    expectNear(t.normal3, expected[2], what + ", normal3");
+}
+
+struct GlyphMesh {
+    TRIANGLELIST frontFaces, backFaces, frontBevels, backBevels, sides;
+    uint16_t facesStatus = ERR_NONE;
+    uint16_t sidesStatus = ERR_NONE;
+};
+
+void buildGlyph(const TTFont& font, uint16_t glyph, const AmbrelOptions& options, GlyphMesh& mesh,
+                VECTOR placement = VECTOR()) {
+    mesh.facesStatus =
+        CreateFaces(font, glyph, options, placement, mesh.frontFaces, mesh.backFaces);
+    mesh.sidesStatus = CreateSides(font, glyph, options, placement, mesh.frontBevels,
+                                   mesh.backBevels, mesh.sides);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Quadratic arcs and contour polygonization
+
+TEST(ApproximateQuadraticSpline, StartsAtP0AndWeightsTheMiddle) {
+    const VECTOR p0(1, 2, 3), p1(5, 7, 11), p2(13, 17, 19);
+    expectVector(ApproximateQuadraticSpline(p0, p1, p2, 0), VECTOR(1, 2, 3), "t = 0");
+    // 0.25 p0 + 0.5 p1 + 0.25 p2 in x and y; z is always that of p0.
+    expectVector(ApproximateQuadraticSpline(p0, p1, p2, 0.5), VECTOR(6, 8.25, 3), "t = 0.5");
+    // a = 0.5625, b = 0.375, c = 0.0625
+    expectVector(ApproximateQuadraticSpline(p0, p1, p2, 0.25), VECTOR(3.25, 4.8125, 3),
+                 "t = 0.25");
+}
+
+namespace {
+
+struct PolygonizeCase {
+    const char* name;
+    Contour contour;
+    uint16_t resolution;
+    std::vector<std::array<double, 2>> expected;  // font units
+    int16_t orientation;
+};
+
+}  // namespace
+
+TEST(PolygonizeContour, WalksLinesAndArcsInContourOrder) {
+    const PolygonizeCase cases[] = {
+        {"four on-curve points", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, 5,
+         {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, 1},
+        {"three on-curve points", {{0, 0}, {0, 4}, {4, 0}}, 5, {{0, 0}, {0, 4}, {4, 0}}, 0},
+        {"on, off, on, off at resolution 4", {{0, 0}, off(1, 2), {2, 0}, off(1, -2)}, 4,
+         {{0, 0}, {0.5, 0.75}, {1, 1}, {1.5, 0.75}, {2, 0}, {1.5, -0.75}, {1, -1}, {0.5, -0.75}},
+         0},
+        {"last point repeats the first", {{0, 0}, {0, 4}, {4, 4}, {4, 0}, {0, 0}}, 5,
+         {{0, 0}, {0, 4}, {4, 4}, {4, 0}}, 0},
+        {"resolution 1 keeps only arc starts", {{0, 0}, off(1, 2), {2, 0}, off(1, -2)}, 1,
+         {{0, 0}, {2, 0}}, 1},
+        {"resolution 1 with an implied on-curve point", {{0, 0}, off(0, 4), off(4, 4), {4, 0}}, 1,
+         {{0, 0}, {2, 4}, {4, 0}}, 0},
+        {"resolution 0 drops arcs and their starts", {{0, 0}, {0, 4}, off(2, 6), {4, 4}, {4, 0}},
+         0, {{0, 0}, {4, 4}, {4, 0}}, 0},
+        {"first point off the curve", {off(2, 6), {4, 4}, {4, 0}, {0, 0}, {0, 4}}, 2,
+         {{4, 4}, {4, 0}, {0, 0}, {0, 4}, {2, 5}}, 0},
+        {"first two points off the curve", {off(0, 4), off(4, 4), {4, 0}, {0, 0}}, 1,
+         {{4, 0}, {0, 0}, {2, 4}}, 0},
+        {"no point on the curve", {off(0, 0), off(0, 4), off(4, 4), off(4, 0)}, 1,
+         {{2, 0}, {0, 2}, {2, 4}, {4, 2}}, 0},
+        {"no point on the curve, resolution 2", {off(0, 0), off(0, 4), off(4, 4), off(4, 0)}, 2,
+         {{2, 0}, {0.5, 0.5}, {0, 2}, {0.5, 3.5}, {2, 4}, {3.5, 3.5}, {4, 2}, {3.5, 0.5}}, 0},
+    };
+    // Four units per em and depth 2: every expected value divides exactly.
+    std::vector<std::vector<Contour>> glyphs;
+    for (const PolygonizeCase& c : cases) glyphs.push_back({c.contour});
+    const TTFont font = fontOf(glyphs, 4);
+    ASSERT_EQ(font.status, ERR_NONE);
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const PolygonizeCase& c = cases[i];
+        POLYGON polygon;
+        testing::internal::CaptureStdout();
+        PolygonizeContour(font, static_cast<uint16_t>(i + 1), 0, c.resolution, 2.0, polygon);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+        ASSERT_EQ(polygon.numpoints(), static_cast<long>(c.expected.size())) << c.name;
+        for (size_t v = 0; v < c.expected.size(); ++v) {
+            expectVector(polygon.vertices[v],
+                         VECTOR(c.expected[v][0] / 4, c.expected[v][1] / 4, 0.5),
+                         std::string(c.name) + ", vertex " + std::to_string(v));
+        }
+        EXPECT_EQ(polygon.orientation, c.orientation) << c.name;
+    }
+}
+
+TEST(PolygonizeContour, LeavesThePolygonAloneWithoutThatContour) {
+    const TTFont& font = fixtureFont();
+    ASSERT_EQ(font.status, ERR_NONE);
+    const struct {
+        const char* name;
+        uint16_t glyph, contour;
+    } cases[] = {
+        {"contour index equal to the contour count", kRing, 2},
+        {"empty glyph", 0, 0},
+        {"glyph index beyond the font", 999, 0},
+    };
+    for (const auto& c : cases) {
+        POLYGON polygon(std::vector<VECTOR>{VECTOR(7, 8, 9)});
+        polygon.orientation = 0;
+        PolygonizeContour(font, c.glyph, c.contour, 5, 0.0, polygon);
+        ASSERT_EQ(polygon.numpoints(), 1) << c.name;
+        expectVector(polygon.vertices[0], VECTOR(7, 8, 9), c.name);
+        EXPECT_EQ(polygon.orientation, 0) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Front and back faces
+
+TEST(CreateFaces, PutsTheFacesInThePlanesOfZpos) {
+    const TTFont& font = fixtureFont();
+    const struct {
+        uint16_t zpos;
+        double zFront, zBack;
+    } cases[] = {{BACK, 0.2, 0}, {CENTER, 0.1, -0.1}, {FRONT, 0, -0.2}, {LEFT, 0, -0.2}};
+    for (const auto& c : cases) {
+        AmbrelOptions options = quietOptions();
+        options.zPosition = c.zpos;
+        TRIANGLELIST front, back;
+        // The offset's z has no effect.
+        ASSERT_EQ(CreateFaces(font, kSquare, options, VECTOR(2, 3, 9), front, back), ERR_NONE);
+        for (const auto& [list, z] : {std::make_pair(&front, c.zFront), std::make_pair(&back, c.zBack)}) {
+            const std::vector<TRIANGLE> t = Triangles(*list);
+            ASSERT_EQ(t.size(), 2u) << "zpos " << c.zpos;
+            // The square's two ears, (P3, P0, P1) and (P1, P2, P3), moved by the offset.
+            const std::string what = "zpos " + std::to_string(c.zpos);
+            expectVector(t[0].vertex1, VECTOR(3, 3, z), what);
+            expectVector(t[0].vertex2, VECTOR(2, 3, z), what);
+            expectVector(t[0].vertex3, VECTOR(2, 4, z), what);
+            expectVector(t[1].vertex1, VECTOR(2, 4, z), what);
+            expectVector(t[1].vertex2, VECTOR(3, 4, z), what);
+            expectVector(t[1].vertex3, VECTOR(3, 3, z), what);
+            for (const TRIANGLE& triangle : t) {
+                expectNormals(triangle, {VECTOR(0, 0, 1), VECTOR(0, 0, 1), VECTOR(0, 0, 1)}, what);
+            }
+        }
+    }
+}
+
+TEST(CreateFaces, BuildsOnlyTheFacesThatAreOn) {
+    const TTFont& font = fixtureFont();
+    const struct {
+        uint16_t frontOn, backOn;
+        int32_t frontCount, backCount;
+    } cases[] = {{1, 1, 8, 8}, {0, 1, 0, 8}, {1, 0, 8, 0}, {0, 0, 0, 0}};
+    for (const auto& c : cases) {
+        AmbrelOptions options = quietOptions();
+        options.frontFaceOn = c.frontOn;
+        options.backFaceOn = c.backOn;
+        TRIANGLELIST front, back;
+        EXPECT_EQ(CreateFaces(font, kRing, options, VECTOR(), front, back), ERR_NONE);
+        EXPECT_EQ(front.count, c.frontCount) << c.frontOn << c.backOn;
+        EXPECT_EQ(back.count, c.backCount) << c.frontOn << c.backOn;
+    }
+}
+
+TEST(CreateFaces, JoinsHolesIntoTheOutlinesThatHoldThemDirectly) {
+    const TTFont& font = fixtureFont();
+    ASSERT_EQ(font.status, ERR_NONE);
+    // Each face polygon of p points (bridges included) is cut into p - 2 triangles, so the
+    // triangle count shows which contours were joined.
+    const struct {
+        const char* name;
+        uint16_t glyph;
+        int32_t triangles;
+    } cases[] = {
+        {"square", kSquare, 2},
+        {"ring: outline and hole joined into one polygon of 10 points", kRing, 8},
+        {"island: ring of 8 plus the island's own 2", kIsland, 10},
+        {"hole joined into B only when A comes first: 2 + 8", kNestedOuterFirst, 10},
+        {"hole joined into B and then into A when B comes first: 8 + 8", kNestedInnerFirst, 16},
+        {"counter-clockwise contour inside nothing is a face", kLoneHole, 2},
+        {"a contour of two points is no hole", kSliver, 2},
+        {"empty glyph", 0, 0},
+        {"glyph index beyond the font", 999, 0},
+    };
+    for (const auto& c : cases) {
+        TRIANGLELIST front, back;
+        EXPECT_EQ(CreateFaces(font, c.glyph, quietOptions(), VECTOR(), front, back), ERR_NONE)
+            << c.name;
+        EXPECT_EQ(front.count, c.triangles) << c.name;
+        EXPECT_EQ(back.count, c.triangles) << c.name;
+    }
+}
+
+TEST(CreateFaces, KeepsTheIslandTrianglesAfterTheRingInContourOrder) {
+    TRIANGLELIST front, back;
+    ASSERT_EQ(CreateFaces(fixtureFont(), kIsland, quietOptions(), VECTOR(), front, back), ERR_NONE);
+    const std::vector<TRIANGLE> t = Triangles(front);
+    ASSERT_EQ(t.size(), 10u);
+    for (size_t i = 8; i < 10; ++i) {
+        for (const VECTOR* v : {&t[i].vertex1, &t[i].vertex2, &t[i].vertex3}) {
+            EXPECT_TRUE(v->x == 0.4 || v->x == 0.6) << "triangle " << i;
+            EXPECT_TRUE(v->y == 0.4 || v->y == 0.6) << "triangle " << i;
+        }
+    }
+}
+
+TEST(CreateFaces, CutsTheFacesBackWhateverTheBevelSettings) {
+    AmbrelOptions options = quietOptions();
+    options.frontFaceCut = 0.1;
+    options.backFaceCut = 0.25;
+    options.frontBevelOn = 0;
+    options.backBevelOn = 0;
+    TRIANGLELIST front, back;
+    ASSERT_EQ(CreateFaces(fixtureFont(), kSquare, options, VECTOR(), front, back), ERR_NONE);
+    for (const auto& [list, lo] : {std::make_pair(&front, 0.1), std::make_pair(&back, 0.25)}) {
+        for (const TRIANGLE& t : Triangles(*list)) {
+            for (const VECTOR* v : {&t.vertex1, &t.vertex2, &t.vertex3}) {
+                EXPECT_TRUE(std::fabs(v->x - lo) < 1e-12 || std::fabs(v->x - (1 - lo)) < 1e-12);
+                EXPECT_TRUE(std::fabs(v->y - lo) < 1e-12 || std::fabs(v->y - (1 - lo)) < 1e-12);
+            }
+        }
+    }
+}
+
+TEST(CreateFaces, StopsAtAFacePolygonWithoutAnEar) {
+    // The second contour has no area and repeats its points, so no corner is an ear. The
+    // square's triangles of both faces are already in the lists and stay there.
+    TRIANGLELIST front, back;
+    EXPECT_EQ(CreateFaces(fixtureFont(), kNoEar, quietOptions(), VECTOR(), front, back),
+              ERR_TRIANGULATE);
+    EXPECT_EQ(front.count, 2);
+    EXPECT_EQ(back.count, 2);
+}
+
+TEST(CreateFaces, HandsTheVerboseSettingToTheTriangulator) {
+    for (uint16_t verbose : {0, 1}) {
+        AmbrelOptions options = quietOptions();
+        options.verbose = verbose;
+        options.backFaceOn = 0;
+        TRIANGLELIST front, back;
+        testing::internal::CaptureStdout();
+        CreateFaces(fixtureFont(), kSquare, options, VECTOR(), front, back);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), verbose ? "/\b" : "");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Side walls
+
+TEST(CreateSides, BuildsTheWallsOfTheClockwiseSquareWithEdgeNormals) {
+    GlyphMesh mesh;
+    buildGlyph(fixtureFont(), kSquare, quietOptions(), mesh);
+    ASSERT_EQ(mesh.sidesStatus, ERR_NONE);
+    EXPECT_EQ(mesh.frontBevels.count, 0);
+    EXPECT_EQ(mesh.backBevels.count, 0);
+    const std::vector<TRIANGLE> t = Triangles(mesh.sides);
+    ASSERT_EQ(t.size(), 8u);
+    expectVector(t[0].vertex1, VECTOR(0, 0, 0.1), "wall 1");
+    expectVector(t[0].vertex2, VECTOR(0, 0, -0.1), "wall 1");
+    expectVector(t[0].vertex3, VECTOR(0, 1, -0.1), "wall 1");
+    expectVector(t[1].vertex1, VECTOR(0, 0, 0.1), "wall 2");
+    expectVector(t[1].vertex2, VECTOR(0, 1, -0.1), "wall 2");
+    expectVector(t[1].vertex3, VECTOR(0, 1, 0.1), "wall 2");
+    // Every turn of the square is a right angle, above the default threshold: each wall keeps
+    // its own edge normal, pointing out of the solid.
+    const VECTOR edgeNormals[] = {VECTOR(-1, 0, 0), VECTOR(0, 1, 0), VECTOR(1, 0, 0),
+                                  VECTOR(0, -1, 0)};
+    for (size_t edge = 0; edge < 4; ++edge) {
+        const VECTOR& n = edgeNormals[edge];
+        for (size_t k = 0; k < 2; ++k) {
+            const TRIANGLE& wall = t[2 * edge + k];
+            const std::string what = "edge " + std::to_string(edge);
+            expectVector(wall.normal1, n, what);
+            expectVector(wall.normal2, n, what);
+            expectVector(wall.normal3, n, what);
+        }
+    }
+}
+
+TEST(CreateSides, MovesWallsByThePlacementInXAndYOnly) {
+    GlyphMesh atOrigin, placed;
+    buildGlyph(fixtureFont(), kRing, quietOptions(), atOrigin);
+    buildGlyph(fixtureFont(), kRing, quietOptions(), placed, VECTOR(2, 3, 7));
+    const std::vector<TRIANGLE> a = Triangles(atOrigin.sides), b = Triangles(placed.sides);
+    ASSERT_EQ(a.size(), 16u);
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        expectVector(b[i].vertex1, a[i].vertex1 + VECTOR(2, 3, 0), "vertex1");
+        expectVector(b[i].vertex2, a[i].vertex2 + VECTOR(2, 3, 0), "vertex2");
+        expectVector(b[i].vertex3, a[i].vertex3 + VECTOR(2, 3, 0), "vertex3");
+        expectVector(b[i].normal1, a[i].normal1, "normal1");
+    }
+}
+
+TEST(CreateSides, RunsTheWallsBetweenTheLevelsOfZposAndTheSideCuts) {
+    const struct {
+        const char* name;
+        uint16_t zpos;
+        uint16_t frontBevelOn, backBevelOn;
+        double frontSideCut, backSideCut;
+        double zFrontWall, zBackWall;
+    } cases[] = {
+        {"back", BACK, 1, 1, 0, 0, 0.2, 0},
+        {"center", CENTER, 1, 1, 0, 0, 0.1, -0.1},
+        {"front", FRONT, 1, 1, 0, 0, 0, -0.2},
+        {"front, front bevel on, side cut 0.05", FRONT, 1, 1, 0.05, 0, 0.0 - 0.05, -0.2},
+        {"front, front bevel off, side cut 0.05", FRONT, 0, 1, 0.05, 0, 0, -0.2},
+        {"back, back bevel on, side cut 0.05", BACK, 1, 1, 0, 0.05, 0.2, 0.05},
+        {"center, both cuts", CENTER, 1, 1, 0.03, 0.04, 0.1 - 0.03, -0.1 + 0.04},
+        {"center, both bevels off", CENTER, 0, 0, 0.03, 0.04, 0.1, -0.1},
+    };
+    for (const auto& c : cases) {
+        AmbrelOptions options = quietOptions();
+        options.zPosition = c.zpos;
+        options.frontBevelOn = c.frontBevelOn;
+        options.backBevelOn = c.backBevelOn;
+        options.frontSideCut = c.frontSideCut;
+        options.backSideCut = c.backSideCut;
+        GlyphMesh mesh;
+        buildGlyph(fixtureFont(), kSquare, options, mesh);
+        const std::vector<TRIANGLE> t = Triangles(mesh.sides);
+        ASSERT_EQ(t.size(), 8u) << c.name;
+        EXPECT_EQ(t[0].vertex1.z, c.zFrontWall) << c.name;
+        EXPECT_EQ(t[0].vertex2.z, c.zBackWall) << c.name;
+        // A front wall level of 0 is a positive zero, whatever the sign of the cut's zero.
+        EXPECT_EQ(std::signbit(t[0].vertex1.z), std::signbit(c.zFrontWall)) << c.name;
+        // A bevel whose setting is off is still built when a cut asks for it.
+        EXPECT_EQ(mesh.frontBevels.count, c.frontSideCut != 0 ? 8 : 0) << c.name;
+        EXPECT_EQ(mesh.backBevels.count, c.backSideCut != 0 ? 8 : 0) << c.name;
+    }
+}
+
+TEST(CreateSides, SmoothsCornersThatTurnLessThanTheThreshold) {
+    const double rightAngle = std::acos(0.0);
+    const double h = std::sqrt(0.5);
+    const struct {
+        const char* name;
+        double threshold;
+        VECTOR nStart, nEnd;  // the normals of the first wall at (0,0) and at (0,1)
+    } cases[] = {
+        {"a turn equal to the threshold stays sharp", rightAngle, VECTOR(-1, 0, 0),
+         VECTOR(-1, 0, 0)},
+        {"a turn just below the threshold is smoothed", std::nextafter(rightAngle, 4.0),
+         VECTOR(-h, -h, 0), VECTOR(-h, h, 0)},
+    };
+    for (const auto& c : cases) {
+        AmbrelOptions options = quietOptions();
+        options.smoothingThreshold = c.threshold;
+        GlyphMesh mesh;
+        buildGlyph(fixtureFont(), kSquare, options, mesh);
+        const std::vector<TRIANGLE> t = Triangles(mesh.sides);
+        ASSERT_EQ(t.size(), 8u);
+        expectNormals(t[0], {c.nStart, c.nStart, c.nEnd}, c.name);
+        expectNormals(t[1], {c.nStart, c.nEnd, c.nEnd}, c.name);
+    }
+}
+
+TEST(CreateSides, SharesTheNormalAtSmoothCornersAndNotAtSharpOnes) {
+    // The circle turns by well under the default threshold everywhere; a threshold of 0 makes
+    // every wall flat.
+    for (double threshold : {0.4, 0.0}) {
+        AmbrelOptions options = quietOptions();
+        options.smoothingThreshold = threshold;
+        GlyphMesh mesh;
+        buildGlyph(fixtureFont(), kCircle, options, mesh);
+        const std::vector<TRIANGLE> t = Triangles(mesh.sides);
+        ASSERT_EQ(t.size(), 40u);
+        for (size_t edge = 0; edge < 20; ++edge) {
+            const TRIANGLE& wall1 = t[2 * edge];
+            const TRIANGLE& wall2 = t[2 * edge + 1];
+            const TRIANGLE& nextWall1 = t[(2 * edge + 2) % t.size()];
+            const std::string what = "threshold " + std::to_string(threshold) + ", edge " +
+                                     std::to_string(edge);
+            const bool flat =
+                wall1.normal1.x == wall1.normal3.x && wall1.normal1.y == wall1.normal3.y;
+            const bool shared = nextWall1.normal1.x == wall2.normal3.x &&
+                                nextWall1.normal1.y == wall2.normal3.y;
+            // Smooth corners carry one normal on both walls; flat walls keep their own.
+            EXPECT_EQ(flat, threshold == 0.0) << what;
+            EXPECT_EQ(shared, threshold != 0.0) << what;
+        }
+    }
+    // Three collinear points: the turn at the middle point is 0, so both walls there use the
+    // common edge normal even though the corners of the square stay sharp.
+    GlyphMesh mesh;
+    buildGlyph(fixtureFont(), kStraight, quietOptions(), mesh);
+    const std::vector<TRIANGLE> t = Triangles(mesh.sides);
+    ASSERT_EQ(t.size(), 10u);
+    for (size_t i = 0; i < 4; ++i) {
+        expectNormals(t[i], {VECTOR(-1, 0, 0), VECTOR(-1, 0, 0), VECTOR(-1, 0, 0)},
+                      "wall " + std::to_string(i));
+    }
+}
+
+TEST(CreateSides, AddsTwoTrianglesPerEdgeToEachListInContourOrder) {
+    const TTFont& font = fixtureFont();
+    for (double cut : {0.0, 0.02}) {
+        AmbrelOptions options = quietOptions();
+        options.frontFaceCut = options.backFaceCut = cut;
+        options.frontSideCut = options.backSideCut = cut;
+        TRIANGLELIST frontBevels, backBevels, sides;
+        // The lists are appended to: a second call adds the same triangles again.
+        for (int call = 0; call < 2; ++call) {
+            ASSERT_EQ(CreateSides(font, kTenAndSix, options, VECTOR(), frontBevels, backBevels,
+                                  sides),
+                      ERR_NONE);
+        }
+        const int32_t bevels = cut != 0 ? 64 : 0;
+        EXPECT_EQ(sides.count, 64);
+        EXPECT_EQ(frontBevels.count, bevels);
+        EXPECT_EQ(backBevels.count, bevels);
+        // Contour 0 (x is 0 or 1) gives the first 20 walls, contour 1 the next 12.
+        const std::vector<TRIANGLE> t = Triangles(sides);
+        for (size_t i = 0; i < 32; ++i) {
+            const bool outer = t[i].vertex1.x == 0 || t[i].vertex1.x == 1;
+            EXPECT_EQ(outer, i < 20) << "triangle " << i;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bevels
+
+TEST(CreateSides, GivesTheBevelsTheirNormalsByBevelType) {
+    // The first edge of the square, (0,0) to (0,1), whose wall normal is (-1, 0, 0).
+    const VECTOR n(-1, 0, 0), k(0, 0, 1), minusK(0, 0, -1);
+    const double h = std::sqrt(0.5);
+    const VECTOR f45(-h, 0, h), b45(-h, 0, -h);
+    const struct {
+        const char* name;
+        double ffc, fsc, bfc, bsc;
+        uint16_t bevelType;
+        std::array<VECTOR, 3> front1, front2, back1, back2;
+    } cases[] = {
+        {"equal cuts, flat: the bisector of face and wall", 0.02, 0.02, 0.02, 0.02, FLAT,
+         {f45, f45, f45}, {f45, f45, f45}, {b45, b45, b45}, {b45, b45, b45}},
+        {"the side cut weights the face direction, the face cut the wall", 0.03, 0.04, 0.03, 0.04,
+         FLAT,
+         {VECTOR(-0.6, 0, 0.8), VECTOR(-0.6, 0, 0.8), VECTOR(-0.6, 0, 0.8)},
+         {VECTOR(-0.6, 0, 0.8), VECTOR(-0.6, 0, 0.8), VECTOR(-0.6, 0, 0.8)},
+         {VECTOR(-0.6, 0, -0.8), VECTOR(-0.6, 0, -0.8), VECTOR(-0.6, 0, -0.8)},
+         {VECTOR(-0.6, 0, -0.8), VECTOR(-0.6, 0, -0.8), VECTOR(-0.6, 0, -0.8)}},
+        {"side cuts only, flat: the face directions", 0, 0.05, 0, 0.05, FLAT, {k, k, k},
+         {k, k, k}, {minusK, minusK, minusK}, {minusK, minusK, minusK}},
+        {"face cuts only, flat: the wall normal", 0.05, 0, 0.05, 0, FLAT, {n, n, n}, {n, n, n},
+         {n, n, n}, {n, n, n}},
+        {"round: face normal on the rings, wall normals on the walls", 0.02, 0.02, 0.02, 0.02,
+         ROUND, {k, k, n}, {k, n, n}, {n, minusK, n}, {minusK, minusK, n}},
+    };
+    for (const auto& c : cases) {
+        AmbrelOptions options = quietOptions();
+        options.frontFaceCut = c.ffc;
+        options.frontSideCut = c.fsc;
+        options.backFaceCut = c.bfc;
+        options.backSideCut = c.bsc;
+        options.bevelType = c.bevelType;
+        GlyphMesh mesh;
+        buildGlyph(fixtureFont(), kSquare, options, mesh);
+        ASSERT_EQ(mesh.sidesStatus, ERR_NONE);
+        const std::vector<TRIANGLE> front = Triangles(mesh.frontBevels);
+        const std::vector<TRIANGLE> back = Triangles(mesh.backBevels);
+        ASSERT_EQ(front.size(), 8u) << c.name;
+        ASSERT_EQ(back.size(), 8u) << c.name;
+        expectNormals(front[0], c.front1, std::string(c.name) + ", front 1");
+        expectNormals(front[1], c.front2, std::string(c.name) + ", front 2");
+        expectNormals(back[0], c.back1, std::string(c.name) + ", back 1");
+        expectNormals(back[1], c.back2, std::string(c.name) + ", back 2");
+        if (c.bevelType == ROUND) {
+            // The back face normal is (0, 0, 1) negated component by component.
+            EXPECT_TRUE(std::signbit(back[0].normal2.x) && std::signbit(back[0].normal2.y));
+        }
+    }
+}
+
+TEST(CreateSides, JoinsTheBevelsToTheRingsAndTheWallEdges) {
+    const struct {
+        const char* name;
+        double faceCut, sideCut;
+        uint16_t bevelOn;
+        double zFrontWall, zBackWall;
+    } cases[] = {
+        {"equal cuts", 0.02, 0.02, 1, 0.1 - 0.02, -0.1 + 0.02},
+        {"no face cut: a band continuing the walls", 0, 0.05, 1, 0.1 - 0.05, -0.1 + 0.05},
+        {"no side cut: a flat band in the face plane", 0.05, 0, 1, 0.1, -0.1},
+        {"bevels off: bands in the face planes", 0.05, 0.05, 0, 0.1, -0.1},
+    };
+    POLYGON square(std::vector<VECTOR>{VECTOR(0, 0, 0), VECTOR(0, 1, 0), VECTOR(1, 1, 0),
+                                       VECTOR(1, 0, 0)});
+    for (const auto& c : cases) {
+        AmbrelOptions options = quietOptions();
+        options.frontFaceCut = options.backFaceCut = c.faceCut;
+        options.frontSideCut = options.backSideCut = c.sideCut;
+        options.frontBevelOn = options.backBevelOn = c.bevelOn;
+        GlyphMesh mesh;
+        buildGlyph(fixtureFont(), kSquare, options, mesh, VECTOR(2, 3, 5));
+        const std::vector<TRIANGLE> front = Triangles(mesh.frontBevels);
+        const std::vector<TRIANGLE> back = Triangles(mesh.backBevels);
+        ASSERT_EQ(front.size(), 8u) << c.name;
+        ASSERT_EQ(back.size(), 8u) << c.name;
+
+        // The ring is the square offset by the face cut and then placed.
+        POLYGON ring = square;
+        ring.Shrink(c.faceCut);
+        ring.Translate(VECTOR(2, 3, 0));
+        for (size_t j = 0; j < 4; ++j) {
+            const size_t next = (j + 1) % 4;
+            const VECTOR pCur = square.vertices[j] + VECTOR(2, 3, 0);
+            const VECTOR pNext = square.vertices[next] + VECTOR(2, 3, 0);
+            const auto at = [](const VECTOR& p, double z) { return VECTOR(p.x, p.y, z); };
+            const std::string what = std::string(c.name) + ", edge " + std::to_string(j);
+            const TRIANGLE& f1 = front[2 * j];
+            const TRIANGLE& f2 = front[2 * j + 1];
+            const TRIANGLE& b1 = back[2 * j];
+            const TRIANGLE& b2 = back[2 * j + 1];
+            expectVector(f1.vertex1, at(ring.vertices[j], 0.1), what + ", F0");
+            expectVector(f1.vertex2, at(ring.vertices[next], 0.1), what + ", F1");
+            expectVector(f1.vertex3, at(pCur, c.zFrontWall), what + ", Wf0");
+            expectVector(f2.vertex1, at(ring.vertices[next], 0.1), what + ", F1");
+            expectVector(f2.vertex2, at(pCur, c.zFrontWall), what + ", Wf0");
+            expectVector(f2.vertex3, at(pNext, c.zFrontWall), what + ", Wf1");
+            expectVector(b1.vertex1, at(pCur, c.zBackWall), what + ", Wb0");
+            expectVector(b1.vertex2, at(ring.vertices[j], -0.1), what + ", B0");
+            expectVector(b1.vertex3, at(pNext, c.zBackWall), what + ", Wb1");
+            expectVector(b2.vertex1, at(ring.vertices[j], -0.1), what + ", B0");
+            expectVector(b2.vertex2, at(ring.vertices[next], -0.1), what + ", B1");
+            expectVector(b2.vertex3, at(pNext, c.zBackWall), what + ", Wb1");
+        }
+    }
+}
+
+TEST(CreateSides, BuildsNoBevelsWithoutCuts) {
+    GlyphMesh mesh;
+    buildGlyph(fixtureFont(), kRing, quietOptions(), mesh);
+    EXPECT_EQ(mesh.frontBevels.count, 0);
+    EXPECT_EQ(mesh.backBevels.count, 0);
+    EXPECT_EQ(mesh.sides.count, 16);
+}
+
+TEST(CreateSides, RoundBevelsWithoutSmoothingTakeEachEdgesOwnWallNormal) {
+    AmbrelOptions options = quietOptions();
+    options.frontFaceCut = options.frontSideCut = 0.02;
+    options.bevelType = ROUND;
+    options.smoothingThreshold = 0;
+    GlyphMesh mesh;
+    buildGlyph(fixtureFont(), kCircle, options, mesh);
+    const std::vector<TRIANGLE> walls = Triangles(mesh.sides);
+    const std::vector<TRIANGLE> bevels = Triangles(mesh.frontBevels);
+    ASSERT_EQ(bevels.size(), walls.size());
+    for (size_t edge = 0; edge < walls.size() / 2; ++edge) {
+        const VECTOR& own = walls[2 * edge].normal1;
+        const std::string what = "edge " + std::to_string(edge);
+        expectVector(bevels[2 * edge].normal3, own, what);
+        expectVector(bevels[2 * edge + 1].normal2, own, what);
+        expectVector(bevels[2 * edge + 1].normal3, own, what);
+        expectVector(bevels[2 * edge].normal1, VECTOR(0, 0, 1), what);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Degenerate outlines
+
+TEST(CreateSides, SkipsWhatHasNoDirectionAndKeepsEveryNormalFinite) {
+    const struct {
+        const char* name;
+        uint16_t glyph;
+        double threshold;
+        int32_t walls;
+    } cases[] = {
+        // The two-point contour gets no walls and no bevels; the square its 8.
+        {"contour of two points", kSliver, 0.4, 8},
+        // After tidying, the last point equals the first: that edge has no wall, and the walls
+        // beside it take their corner from the edges beyond it.
+        {"last point equal to the first", kRepeatedStart, 0.4, 8},
+        // Above 180 degrees even a reversal is smoothed, where the two normals cancel.
+        {"reversals with a threshold above a half turn", kSpike, 4.0, 8},
+    };
+    for (const auto& c : cases) {
+        AmbrelOptions options = quietOptions();
+        options.smoothingThreshold = c.threshold;
+        options.frontFaceCut = options.backFaceCut = 0.02;
+        options.frontSideCut = options.backSideCut = 0.02;
+        GlyphMesh mesh;
+        buildGlyph(fixtureFont(), c.glyph, options, mesh);
+        EXPECT_EQ(mesh.sidesStatus, ERR_NONE) << c.name;
+        EXPECT_EQ(mesh.sides.count, c.walls) << c.name;
+        EXPECT_EQ(mesh.frontBevels.count, c.walls) << c.name;
+        EXPECT_EQ(mesh.backBevels.count, c.walls) << c.name;
+        for (const TRIANGLELIST* list : {&mesh.sides, &mesh.frontBevels, &mesh.backBevels}) {
+            EXPECT_TRUE(meshcheck::AllFinite(*list)) << c.name;
+            EXPECT_TRUE(meshcheck::UnitNormals(*list)) << c.name;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closed solids
+
+namespace {
+
+// Whether the given lists of a glyph form a closed surface; a failure names the open edges.
+testing::AssertionResult closed(const std::vector<const TRIANGLELIST*>& lists) {
+    const std::vector<meshcheck::EdgeUse> open = meshcheck::UnpairedEdges(lists);
+    if (open.empty()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << meshcheck::Describe(open);
+}
+
+void expectClosedSolids(const TTFont& font, const std::vector<uint16_t>& glyphs,
+                        const std::string& fontName) {
+    for (uint16_t glyph : glyphs) {
+        for (double cut : {0.0, 0.02}) {
+            AmbrelOptions options = quietOptions();
+            options.frontFaceCut = options.backFaceCut = cut;
+            options.frontSideCut = options.backSideCut = cut;
+            GlyphMesh mesh;
+            buildGlyph(font, glyph, options, mesh, VECTOR(0.5, -0.25, 0));
+            const std::string what = fontName + " glyph " + std::to_string(glyph) + ", cut " +
+                                     std::to_string(cut);
+            ASSERT_EQ(mesh.facesStatus, ERR_NONE) << what;
+            ASSERT_EQ(mesh.sidesStatus, ERR_NONE) << what;
+            ASSERT_GT(mesh.sides.count, 0) << what;
+            for (const TRIANGLELIST* list : {&mesh.frontFaces, &mesh.backFaces, &mesh.frontBevels,
+                                             &mesh.backBevels, &mesh.sides}) {
+                EXPECT_TRUE(meshcheck::AllFinite(*list)) << what;
+            }
+            if (cut == 0) {
+                EXPECT_EQ(mesh.frontBevels.count, 0) << what;
+                EXPECT_TRUE(closed({&mesh.frontFaces, &mesh.backFaces, &mesh.sides})) << what;
+            } else {
+                EXPECT_TRUE(closed({&mesh.frontFaces, &mesh.backFaces, &mesh.frontBevels,
+                                    &mesh.backBevels, &mesh.sides}))
+                    << what;
+            }
+        }
+    }
+}
+
+const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+}  // namespace
+
+TEST(GlyphSolids, FixtureGlyphsAreClosed) {
+    expectClosedSolids(fixtureFont(),
+                       {kSquare, kRing, kIsland, kNestedOuterFirst, kLoneHole, kTenAndSix,
+                        kStraight, kCircle},
+                       "fixture");
+}
+
+TEST(GlyphSolids, DejaVuSansGlyphsAreClosed) {
+    TTFont font(kDejaVuSans, "", MS);
+    ASSERT_EQ(font.status, ERR_NONE);
+    std::vector<uint16_t> glyphs;
+    for (char c : std::string("ABOg&@%")) {
+        glyphs.push_back(font.getGlyphIndex(static_cast<uint8_t>(c)));
+        ASSERT_NE(glyphs.back(), 0) << c;
+    }
+    expectClosedSolids(font, glyphs, "DejaVu Sans");
+}
+
+TEST(GlyphSolids, HighResolutionOutlinesHaveEveryPoint) {
+    TTFont font(kDejaVuSans, "", MS);
+    ASSERT_EQ(font.status, ERR_NONE);
+    const uint16_t glyph = font.getGlyphIndex('@');
+    // Lines contribute one point and arcs one per resolution step, so the counts at resolution
+    // 1 and 2 predict the count at 2000, and the arc starts of resolution 1 recur in order.
+    // The longest contour of the glyph is taken.
+    uint16_t contour = 0;
+    long arcs = 0, lines = 0;
+    POLYGON coarse, fine;
+    for (uint16_t c = 0; c < font.NumContours(glyph); ++c) {
+        POLYGON one, two;
+        PolygonizeContour(font, glyph, c, 1, 0.0, one);
+        PolygonizeContour(font, glyph, c, 2, 0.0, two);
+        if (two.numpoints() - one.numpoints() > arcs) {
+            contour = c;
+            arcs = two.numpoints() - one.numpoints();
+            lines = one.numpoints() - arcs;
+            coarse = one;
+        }
+    }
+    ASSERT_GT(arcs * 2000, 65535);
+    PolygonizeContour(font, glyph, contour, 2000, 0.0, fine);
+    ASSERT_EQ(fine.numpoints(), lines + 2000 * arcs);
+    size_t matched = 0;
+    for (const VECTOR& v : fine.vertices) {
+        if (matched < coarse.vertices.size() && v.x == coarse.vertices[matched].x &&
+            v.y == coarse.vertices[matched].y) {
+            ++matched;
+        }
+    }
+    EXPECT_EQ(matched, coarse.vertices.size());
+    EXPECT_EQ(fine.orientation, coarse.orientation);
+
+    AmbrelOptions options = quietOptions();
+    options.resolution = 2000;
+    options.frontFaceCut = options.frontSideCut = 0.02;
+    TRIANGLELIST frontBevels, backBevels, sides;
+    ASSERT_EQ(CreateSides(font, glyph, options, VECTOR(), frontBevels, backBevels, sides),
+              ERR_NONE);
+    long points = 0;
+    for (uint16_t c = 0; c < font.NumContours(glyph); ++c) {
+        POLYGON outline;
+        PolygonizeContour(font, glyph, c, 2000, 0.0, outline);
+        points += outline.numpoints();
+    }
+    EXPECT_EQ(sides.count, 2 * points);
+    EXPECT_EQ(frontBevels.count, 2 * points);
+    EXPECT_TRUE(meshcheck::AllFinite(sides));
+    EXPECT_TRUE(meshcheck::AllFinite(frontBevels));
+    EXPECT_TRUE(meshcheck::UnitNormals(sides));
+}
