@@ -77,8 +77,8 @@ size_t CountOf(const std::string& text, const std::string& what) {
     return count;
 }
 
-std::string ReadFixture(const std::string& name) {
-    std::ifstream in(std::string(AMBREL_SOURCE_DIR) + "/tests/fixtures/output/" + name,
+std::string ReadFixture(const std::string& name, const std::string& directory = "output") {
+    std::ifstream in(std::string(AMBREL_SOURCE_DIR) + "/tests/fixtures/" + directory + "/" + name,
                      std::ios::binary);
     EXPECT_TRUE(in) << name;
     std::ostringstream text;
@@ -1061,6 +1061,45 @@ TEST(OutputObjects, EveryCharacterIsAClosedSolid) {
             const std::vector<meshcheck::EdgeUse> open = meshcheck::UnpairedEdges({&list});
             EXPECT_TRUE(open.empty()) << "cut " << cut << " bevel " << bevelType << ": "
                                       << meshcheck::Describe(open);
+        }
+    }
+}
+
+// A kerned string with every group present, one group with a material, curves at a coarse
+// resolution: the file each format writes, flat and smooth, against its golden copy. RAW, Vivid
+// and Radiance files do not depend on the triangle type.
+TEST(OutputObjects, GoldenFilesOfAKernedString) {
+    const struct {
+        uint16_t format, triangleType;
+        const char* golden;
+    } cases[] = {
+        {RAW, FLAT, "vo.raw"},     {RAW, SMOOTH, "vo.raw"},     {RIB, FLAT, "vo-flat.rib"},
+        {RIB, SMOOTH, "vo-smooth.rib"}, {VIVID, FLAT, "vo.vivid"}, {VIVID, SMOOTH, "vo.vivid"},
+        {RAD, FLAT, "vo.rad"},     {RAD, SMOOTH, "vo.rad"},
+    };
+    TTFont font = LayoutFont();
+    AmbrelOptions options = QuietOptions();
+    SetString(options, "VO");
+    options.objectName = "VO";
+    options.resolution = 2;
+    options.frontFaceCut = options.frontSideCut = 0.03;
+    options.backFaceCut = options.backSideCut = 0.02;
+    options.sideTexture = "side_mat";
+    for (const auto& c : cases) {
+        options.outputFormat = c.format;
+        options.triangleType = c.triangleType;
+        const Generated generated = Generate(font, options);
+        ASSERT_EQ(generated.status, ERR_NONE);
+        EXPECT_EQ(generated.text, ReadFixture(c.golden, "generation"))
+            << c.golden << " as type " << c.triangleType;
+    }
+    // Every format's lines, POV and DXF included, have their syntax.
+    for (uint16_t format : {RAW, RIB, POV, DXF, VIVID, RAD}) {
+        for (uint16_t type : {FLAT, SMOOTH}) {
+            options.outputFormat = format;
+            options.triangleType = type;
+            SCOPED_TRACE("format " + std::to_string(format) + " type " + std::to_string(type));
+            ExpectFileSyntax(Generate(font, options).text, format, "VO");
         }
     }
 }
