@@ -37,10 +37,11 @@ void Add(TRIANGLELIST& list, std::unique_ptr<TRIANGLE> triangle) {
 }
 
 std::string Printf(double value, int digits) {
-    int length = std::snprintf(nullptr, 0, "%.*g", digits, value);
-    std::vector<char> text(static_cast<size_t>(length) + 1);
-    std::snprintf(text.data(), text.size(), "%.*g", digits, value);
-    return std::string(text.data(), static_cast<size_t>(length));
+    const int length = std::snprintf(nullptr, 0, "%.*g", digits, value);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(&text[0], text.size(), "%.*g", digits, value);
+    text.resize(static_cast<size_t>(length));
+    return text;
 }
 
 std::string Written(uint16_t format, uint16_t triangleType, uint16_t indent, TRIANGLELIST& list,
@@ -1101,6 +1102,70 @@ TEST(OutputObjects, GoldenFilesOfAKernedString) {
             SCOPED_TRACE("format " + std::to_string(format) + " type " + std::to_string(type));
             ExpectFileSyntax(Generate(font, options).text, format, "VO");
         }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Kerning on a real font, checked against fontTools
+
+const char* const LIBERATION_SANS =
+    "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+
+// What fontTools reads for a pair of characters: units per em, then for each character its
+// advance width, left side bearing, xMin and xMax, then the pair's kerning.
+std::vector<double> FontToolsPair(const std::string& path, char left, char right) {
+    const std::string script =
+        "import sys\n"
+        "from fontTools.ttLib import TTFont\n"
+        "font = TTFont(sys.argv[1])\n"
+        "cmap = font.getBestCmap()\n"
+        "names = [cmap[ord(c)] for c in sys.argv[2]]\n"
+        "values = [font['head'].unitsPerEm]\n"
+        "for name in names:\n"
+        "    glyph = font['glyf'][name]\n"
+        "    values += list(font['hmtx'][name]) + [glyph.xMin, glyph.xMax]\n"
+        "values.append(font['kern'].kernTables[0].kernTable.get(tuple(names), 0))\n"
+        "print(' '.join(str(v) for v in values))\n";
+    const Outcome run = Shell("/usr/bin/python3 -c " + ShellQuoted(script) + " " +
+                              ShellQuoted(path) + " " + ShellQuoted(std::string{left, right}));
+    std::istringstream text(run.out);
+    std::vector<double> values;
+    for (double v; text >> v;) values.push_back(v);
+    return values;
+}
+
+// The pen moves on by the advance width plus the pair's kerning: the second character stands
+// there, and the string's box ends at its right side bearing.
+TEST(OutputObjects, KernedPairsOnLiberationSans) {
+    if (ReadFile(LIBERATION_SANS).empty()) GTEST_SKIP() << LIBERATION_SANS << " is not installed";
+    if (!HavePythonModule("fontTools")) GTEST_SKIP() << "python3-fonttools is not installed";
+    TTFont font(LIBERATION_SANS, "", 3, 1, 1033);
+    ASSERT_EQ(font.status, ERR_NONE);
+    for (const char* pair : {"AV", "To", "LT"}) {
+        const std::vector<double> v = FontToolsPair(LIBERATION_SANS, pair[0], pair[1]);
+        ASSERT_EQ(v.size(), 10u) << pair;
+        const double u = v[0], advanceLeft = v[1], bearingLeft = v[2];
+        const double advanceRight = v[5], bearingRight = v[6], xMinRight = v[7], xMaxRight = v[8];
+        const double kerning = v[9];
+        ASSERT_NE(kerning, 0) << pair << " has no kerning in this font";
+
+        AmbrelOptions options = QuietOptions();
+        SetString(options, pair);
+        options.xPosition = LEFT;
+        options.yPosition = BASELINE;
+        options.triangleType = FLAT;
+        options.precision = 17;
+        const Generated generated = Generate(font, options);
+        ASSERT_EQ(generated.status, ERR_NONE) << pair;
+        const PovObject object(generated.text);
+
+        const double pen = (-(bearingLeft / u) + advanceLeft / u) + kerning / u;
+        const double rightBearing = advanceRight - (bearingRight + xMaxRight - xMinRight);
+        const double width = advanceLeft / u + kerning / u + advanceRight / u;
+        EXPECT_EQ(object.constants.at("XMax"), width - rightBearing / u - bearingLeft / u) << pair;
+        // Both glyphs reach their extreme x at on-curve points.
+        EXPECT_NEAR(object.Extent().xMax, pen + xMaxRight / u, 1e-12) << pair;
+        EXPECT_NEAR(object.Extent().xMin, 0, 1e-12) << pair;
     }
 }
 
