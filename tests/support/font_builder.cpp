@@ -490,17 +490,4 @@ void writeFile(const std::string& path, const Bytes& bytes) {
     if (written != bytes.size() || !closed) throw std::runtime_error("cannot write " + path);
 }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ambrel-test-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) throw std::runtime_error("cannot create a temporary directory");
-    dir = buffer.data();
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-}
-
 }  // namespace fontbuild

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace fontbuild {
 
 using Bytes = std::vector<uint8_t>;
@@ -208,20 +210,6 @@ struct FontDef {
 FontDef sampleFont();
 
 void writeFile(const std::string& path, const Bytes& bytes);
-
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return dir; }
-    std::string file(const std::string& name) const { return dir + "/" + name; }
-
-private:
-    std::string dir;
-};
 
 }  // namespace fontbuild
 
