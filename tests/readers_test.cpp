@@ -101,6 +101,37 @@ std::string FromParsing(const std::string& console) {
     return at == std::string::npos ? console : console.substr(at);
 }
 
+// The triangles of a POV include file.
+size_t TrianglesIn(const std::string& include) {
+    return CountOf(include, "    triangle{") + CountOf(include, "    smooth_triangle{");
+}
+
+// What POV-Ray made of scene.pov in a directory.
+class Rendering {
+public:
+    bool parsed = false;        // exit status 0, no error and no degenerate triangle reported
+    std::string report;         // what POV-Ray printed from parsing on
+    std::string finiteObjects;  // the count in its parser statistics
+    Image image;
+};
+
+// Renders scene.pov in `dir` into a PPM image of the given size, without a display. One
+// thread of work is plenty for a small picture and leaves the machine to the other tests.
+Rendering Render(const TempDir& dir, int width, int height) {
+    const Outcome run = Shell("cd " + ShellQuoted(dir.path()) + " && " + POVRAY +
+                              " +Iscene.pov +Oscene.ppm +FP +W" + std::to_string(width) + " +H" +
+                              std::to_string(height) + " -D +WT1 </dev/null 2>&1");
+    Rendering rendering;
+    rendering.report = FromParsing(run.out);
+    rendering.parsed = run.status == 0 && rendering.report.find("Error") == std::string::npos &&
+                       rendering.report.find("Degenerate") == std::string::npos;
+    std::smatch objects;
+    if (std::regex_search(run.out, objects, std::regex("Finite Objects: *([0-9]+)\n")))
+        rendering.finiteObjects = objects[1];
+    if (!ReadPpm(ReadFile(dir.file("scene.ppm")), rendering.image)) rendering.image = Image();
+    return rendering;
+}
+
 // The scene around our include file. The file declares 2.x-style floats without semicolons,
 // which POV-Ray 3.7 reads only under an older language version. The camera is placed from the
 // bounding-box constants, far enough back that the object's whole width fits in the picture.
@@ -137,28 +168,13 @@ TEST(PovRay, RendersTheIncludeFile) {
         TempDir dir;
         WriteWord(dir, "ambrel.inc", c.settings);
         dir.write("scene.pov", Scene("ambrel.inc", c.textured));
-        const std::string include = ReadFile(dir.file("ambrel.inc"));
-        const size_t written = CountOf(include, "    triangle{") +
-                               CountOf(include, "    smooth_triangle{");
+        const size_t written = TrianglesIn(ReadFile(dir.file("ambrel.inc")));
         ASSERT_GT(written, 0u);
 
-        // One thread of work is plenty for 160x120 and leaves the machine to the other tests.
-        const Outcome run = Shell("cd " + ShellQuoted(dir.path()) + " && " + POVRAY +
-                                  " +Iscene.pov +Oscene.ppm +FP +W160 +H120 -D +WT1 </dev/null"
-                                  " 2>&1");
-        const std::string report = FromParsing(run.out);
-        ASSERT_EQ(run.status, 0) << report;
-        EXPECT_EQ(report.find("Error"), std::string::npos) << report;
-        EXPECT_EQ(report.find("Degenerate"), std::string::npos) << report;
-        std::smatch objects;
-        ASSERT_TRUE(std::regex_search(run.out, objects, std::regex("Finite Objects: *([0-9]+)\n")))
-            << report;
-        EXPECT_EQ(objects[1], std::to_string(written)) << "objects POV-Ray built";
-
-        Image image;
-        ASSERT_TRUE(ReadPpm(ReadFile(dir.file("scene.ppm")), image));
-        ASSERT_EQ(image.width, 160);
-        ASSERT_EQ(image.height, 120);
+        const Rendering rendering = Render(dir, 160, 120);
+        ASSERT_TRUE(rendering.parsed) << rendering.report;
+        EXPECT_EQ(rendering.finiteObjects, std::to_string(written)) << rendering.report;
+        const Image& image = rendering.image;
         size_t lit = 0, border = 0;
         for (int y = 0; y < image.height; ++y) {
             for (int x = 0; x < image.width; ++x) {
@@ -171,6 +187,24 @@ TEST(PovRay, RendersTheIncludeFile) {
         EXPECT_LT(lit, image.pixels.size() / 2) << "the object fills the picture";
         EXPECT_EQ(border, 0u) << "the object reaches the edge of the picture";
     }
+}
+
+// The example scene shipped for users renders the include file as scripts/demo writes it.
+TEST(PovRay, RendersTheExampleScene) {
+    if (!HaveDejaVuSans()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    if (access(POVRAY, X_OK) != 0) GTEST_SKIP() << POVRAY << " is not installed";
+    TempDir dir;
+    WriteWord(dir, "ambrel.inc", {"cut=0.015"});
+    const std::string scene = ReadFile(std::string(AMBREL_SOURCE_DIR) + "/examples/scene.pov");
+    ASSERT_FALSE(scene.empty());
+    dir.write("scene.pov", scene);
+    const Rendering rendering = Render(dir, 160, 60);
+    ASSERT_TRUE(rendering.parsed) << rendering.report;
+    // The floor is the scene's one infinite object.
+    EXPECT_EQ(rendering.finiteObjects, std::to_string(TrianglesIn(ReadFile(dir.file("ambrel.inc")))))
+        << rendering.report;
+    EXPECT_EQ(rendering.image.width, 160);
+    EXPECT_EQ(rendering.image.height, 60);
 }
 
 // ---------------------------------------------------------------------------------------------
