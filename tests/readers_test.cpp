@@ -166,7 +166,7 @@ TEST(PovRay, RendersTheIncludeFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        WriteWord(dir, "ambrel.inc", c.settings);
+        ASSERT_NO_FATAL_FAILURE(WriteWord(dir, "ambrel.inc", c.settings));
         dir.write("scene.pov", Scene("ambrel.inc", c.textured));
         const size_t written = TrianglesIn(ReadFile(dir.file("ambrel.inc")));
         ASSERT_GT(written, 0u);
@@ -194,7 +194,7 @@ TEST(PovRay, RendersTheExampleScene) {
     if (!HaveDejaVuSans()) GTEST_SKIP() << "DejaVu Sans is not installed";
     if (access(POVRAY, X_OK) != 0) GTEST_SKIP() << POVRAY << " is not installed";
     TempDir dir;
-    WriteWord(dir, "ambrel.inc", {"cut=0.015"});
+    ASSERT_NO_FATAL_FAILURE(WriteWord(dir, "ambrel.inc", {"cut=0.015"}));
     const std::string scene = ReadFile(std::string(AMBREL_SOURCE_DIR) + "/examples/scene.pov");
     ASSERT_FALSE(scene.empty());
     dir.write("scene.pov", scene);
@@ -221,10 +221,10 @@ TEST(Ezdxf, ReadsTheFacesOfTheRawFile) {
         TempDir dir;
         Words raw = settings;
         raw.push_back("format=RAW");
-        WriteWord(dir, "word.raw", raw);
+        ASSERT_NO_FATAL_FAILURE(WriteWord(dir, "word.raw", raw));
         Words dxf = settings;
         dxf.push_back("format=DXF");
-        WriteWord(dir, "word.dxf", dxf);
+        ASSERT_NO_FATAL_FAILURE(WriteWord(dir, "word.dxf", dxf));
 
         const std::string text = ReadFile(dir.file("word.dxf"));
         const Outcome run = Shell("/usr/bin/python3 " + ShellQuoted(checker) + " " +
