@@ -887,3 +887,85 @@ TEST(GlyphSolids, HighResolutionOutlinesHaveEveryPoint) {
     EXPECT_TRUE(meshcheck::AllFinite(frontBevels));
     EXPECT_TRUE(meshcheck::UnitNormals(sides));
 }
+
+// ---------------------------------------------------------------------------------------------
+// Glyphs whose bisector insets cross: the robust faces and bevels
+
+namespace {
+
+struct FontUnderTest {
+    const char* name;
+    const char* file;
+};
+
+const FontUnderTest kBevelFonts[] = {
+    {"Liberation Serif", "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf"},
+    {"FreeSerif", "/usr/share/fonts/truetype/freefont/FreeSerif.ttf"},
+    {"Noto Serif", "/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf"},
+    {"DejaVu Serif", "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"},
+    {"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+};
+
+struct CharacterMesh {
+    TRIANGLELIST lists[5];
+    GlyphReport report;
+    uint16_t status = ERR_NONE;
+
+    std::vector<const TRIANGLELIST*> all() const {
+        return {&lists[0], &lists[1], &lists[2], &lists[3], &lists[4]};
+    }
+};
+
+void buildCharacter(const TTFont& font, uint16_t glyph, const AmbrelOptions& options,
+                    CharacterMesh& mesh, VECTOR placement = VECTOR()) {
+    mesh.status = CreateGlyph(font, glyph, options, placement, mesh.lists[0], mesh.lists[1],
+                              mesh.lists[2], mesh.lists[3], mesh.lists[4], mesh.report);
+}
+
+// The character codes of the closure runs: printable ASCII and the accented Latin-1 letters.
+std::vector<uint16_t> latinCodes() {
+    std::vector<uint16_t> codes;
+    for (uint16_t c = 33; c <= 126; ++c) codes.push_back(c);
+    for (uint16_t c = 192; c <= 255; ++c) codes.push_back(c);
+    return codes;
+}
+
+}  // namespace
+
+// Every character with an outline, in serif fonts full of serifs and hairlines thinner than twice
+// the cut, becomes a closed solid with finite numbers, under both bevel types.
+TEST(RobustBevels, SerifAndSansGlyphsAreClosedSolids) {
+    struct Setting {
+        const char* name;
+        double cut;
+        uint16_t bevelType;
+    };
+    const Setting settings[] = {{"cut=0.02", 0.02, FLAT}, {"cut=0.04 bevel-type=ROUND", 0.04, ROUND}};
+    for (const FontUnderTest& f : kBevelFonts) {
+        TTFont font(f.file, "", MS);
+        if (font.status != ERR_NONE) {
+            ADD_FAILURE() << f.name << " cannot be read from " << f.file;
+            continue;
+        }
+        for (const Setting& setting : settings) {
+            AmbrelOptions options = quietOptions();
+            options.frontFaceCut = options.backFaceCut = setting.cut;
+            options.frontSideCut = options.backSideCut = setting.cut;
+            options.bevelType = setting.bevelType;
+            for (uint16_t code : latinCodes()) {
+                const uint16_t glyph = font.getGlyphIndex(code);
+                if (font.NumContours(glyph) <= 0) continue;
+                const std::string what = std::string(f.name) + ", " + setting.name + ", code " +
+                                         std::to_string(code);
+                CharacterMesh mesh;
+                buildCharacter(font, glyph, options, mesh, VECTOR(0.25, -0.5, 0));
+                ASSERT_EQ(mesh.status, ERR_NONE) << what;
+                EXPECT_FALSE(mesh.report.facesDropped) << what;
+                for (const TRIANGLELIST* list : mesh.all()) {
+                    EXPECT_TRUE(meshcheck::AllFinite(*list)) << what;
+                }
+                EXPECT_TRUE(closed(mesh.all())) << what;
+            }
+        }
+    }
+}

@@ -1015,8 +1015,14 @@ TEST(OutputObjects, ProgressText) {
 
 // A builder's failure ends generation at once: its status comes back, nothing is written, and
 // the progress line stays open after the characters done so far.
-TEST(OutputObjects, BuilderFailureWritesNothing) {
+// A character whose faces cannot be built at all (its second contour runs back and forth along
+// a line) no longer fails the string: it keeps its walls, the verbose console names it in a
+// warning, and the other characters and the file come out whole in every format.
+TEST(OutputObjects, CharacterWithoutFacesIsWarnedAboutAndTheRunGoesOn) {
     TTFont font = LayoutFont();
+    const std::string warning =
+        "\n   WARNING: Unable to build the faces and bevels of character \"X\" (code 88); it has "
+        "its side walls only.\n";
     for (uint16_t format : {RAW, POV, RIB, DXF, VIVID, RAD}) {
         AmbrelOptions options;
         options.outputFormat = format;
@@ -1028,11 +1034,41 @@ TEST(OutputObjects, BuilderFailureWritesNothing) {
             generated = Generate(font, options);
             console = WithoutSpinner(capture.text());
         }
-        EXPECT_EQ(generated.status, ERR_TRIANGULATE) << format;
-        EXPECT_EQ(generated.text, "") << format;
-        EXPECT_TRUE(std::regex_match(console, std::regex("Generating triangles\\.\\.\\.\\[AV[-/|\\\\]")))
-            << console;
+        EXPECT_EQ(generated.status, ERR_NONE) << format;
+        EXPECT_NE(generated.text, "") << format;
+        EXPECT_EQ(console, "Generating triangles...[AV" + warning + "XO]...Done!\nWriting output...Done!\n")
+            << format;
     }
+
+    // Quietly, the same run prints nothing; the X has walls and no face: the faces of the
+    // string are those of A, V and O alone.
+    AmbrelOptions options = QuietOptions();
+    options.outputFormat = POV;
+    SetString(options, "AVXO");
+    AmbrelOptions without = options;
+    SetString(without, "AVO");
+    std::string console;
+    Generated withX, withoutX;
+    {
+        CapturedConsole capture;
+        withX = Generate(font, options);
+        withoutX = Generate(font, without);
+        console = capture.text();
+    }
+    EXPECT_EQ(console, "");
+    const auto countOf = [](const std::string& text, const std::string& what) {
+        size_t count = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+        return count;
+    };
+    // The front and back face groups stand before the walls in the file.
+    const auto faceTriangles = [&](const std::string& text) {
+        const size_t front = text.find("#declare FF_");
+        const size_t sides = text.find("#declare S_");
+        return countOf(text.substr(front, sides - front), "triangle");
+    };
+    EXPECT_EQ(faceTriangles(withX.text), faceTriangles(withoutX.text));
+    EXPECT_GT(countOf(withX.text, "triangle"), countOf(withoutX.text, "triangle"));
 }
 
 // The written object is one closed solid per character: faces, walls and bevels of every

@@ -13,10 +13,9 @@ std::string Write(TTFont& font, uint16_t code, const AmbrelOptions& options,
                   uint16_t& status) {
     const uint16_t glyph = font.getGlyphIndex(code);
     TRIANGLELIST frontFaces, backFaces, frontBevels, backBevels, sides;
-    status = CreateFaces(font, glyph, options, VECTOR(), frontFaces, backFaces);
-    if (status == ERR_NONE) {
-        status = CreateSides(font, glyph, options, VECTOR(), frontBevels, backBevels, sides);
-    }
+    GlyphReport report;
+    status = CreateGlyph(font, glyph, options, VECTOR(), frontFaces, backFaces, frontBevels,
+                         backBevels, sides, report);
     if (status != ERR_NONE) return std::string();
     TRIANGLELIST* groups[5] = {&frontFaces, &backFaces, &frontBevels, &backBevels, &sides};
     std::ostringstream out;

@@ -12,8 +12,8 @@
 namespace glyphfile {
 
 // The file that `options` (its format included) gives the character `code` of `font` standing
-// at the origin: faces, then walls and bevels, written at 17 significant digits so that the
-// text pins every double exactly. `status` receives the first failure of the builders; the text
+// at the origin, built as the generator builds each character and written at 17 significant
+// digits so that the text pins every double exactly. `status` receives the first failure of the builders; the text
 // is empty then.
 std::string Write(TTFont& font, uint16_t code, const AmbrelOptions& options,
                   uint16_t& status);
