@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <cstdint>
 #include <new>
 
 #include <polyclipping/clipper.hpp>
@@ -721,6 +722,147 @@ private:
     }
 };
 
+// Whether d lies inside the circle through the counter-clockwise triangle a, b, c, by a margin
+// that rounding cannot fake. Only the shape of the triangles depends on it, never their validity.
+bool inCircle(const GridPoint& a, const GridPoint& b, const GridPoint& c, const GridPoint& d) {
+    const long double adx = a.x - d.x, ady = a.y - d.y;
+    const long double bdx = b.x - d.x, bdy = b.y - d.y;
+    const long double cdx = c.x - d.x, cdy = c.y - d.y;
+    const long double alift = adx * adx + ady * ady;
+    const long double blift = bdx * bdx + bdy * bdy;
+    const long double clift = cdx * cdx + cdy * cdy;
+    const long double bc = bdx * cdy - cdx * bdy;
+    const long double ca = cdx * ady - adx * cdy;
+    const long double ab = adx * bdy - bdx * ady;
+    const long double det = alift * bc + blift * ca + clift * ab;
+    const long double scale = alift * std::fabs(bc) + blift * std::fabs(ca) + clift * std::fabs(ab);
+    return det > scale * 1e-12L;
+}
+
+// Lawson's flips: every edge that is not a loop edge and whose opposite corner lies inside the
+// circle of its neighbour is replaced by the other diagonal of the two triangles, until none is
+// left. Ear cutting leaves long fans; this gives the constrained Delaunay triangulation, whose
+// triangles reach across the region instead of running along its loops.
+class DelaunayFlipper {
+public:
+    DelaunayFlipper(const std::vector<GridLoop>& loopSet, std::vector<LoopTriangle>& triangleSet)
+        : loops(loopSet), triangles(triangleSet), neighbours(triangleSet.size()) {}
+
+    void run() {
+        linkNeighbours();
+        std::vector<std::pair<size_t, int>> pending;
+        for (size_t t = 0; t < triangles.size(); ++t) {
+            for (int k = 0; k < 3; ++k) pending.emplace_back(t, k);
+        }
+        size_t budget = 20 * triangles.size() + 100;
+        while (!pending.empty() && budget > 0) {
+            const std::pair<size_t, int> edge = pending.back();
+            pending.pop_back();
+            if (flip(edge.first, edge.second, pending)) --budget;
+        }
+    }
+
+private:
+    static constexpr size_t kNone = SIZE_MAX;
+    const std::vector<GridLoop>& loops;
+    std::vector<LoopTriangle>& triangles;
+    // neighbours[t][k]: the triangle across the edge from corner k to corner k + 1 of t.
+    std::vector<std::array<size_t, 3>> neighbours;
+
+    static uint64_t idOf(const LoopVertex& v) { return (uint64_t(v.loop) << 32) | v.point; }
+    const GridPoint& at(const LoopVertex& v) const { return loops[v.loop][v.point]; }
+
+    // Pairs the triangles that share an edge, the edge's two ends sorted to find each other.
+    void linkNeighbours() {
+        struct Side {
+            uint64_t low, high;
+            size_t triangle;
+            int corner;
+        };
+        std::vector<Side> sides;
+        for (size_t t = 0; t < triangles.size(); ++t) {
+            neighbours[t] = {kNone, kNone, kNone};
+            for (int k = 0; k < 3; ++k) {
+                const uint64_t u = idOf(triangles[t][k]);
+                const uint64_t v = idOf(triangles[t][(k + 1) % 3]);
+                sides.push_back({std::min(u, v), std::max(u, v), t, k});
+            }
+        }
+        std::sort(sides.begin(), sides.end(), [](const Side& a, const Side& b) {
+            return a.low < b.low || (a.low == b.low && (a.high < b.high ||
+                                                        (a.high == b.high && a.triangle < b.triangle)));
+        });
+        for (size_t i = 0; i < sides.size();) {
+            size_t j = i;
+            while (j < sides.size() && sides[j].low == sides[i].low && sides[j].high == sides[i].high) {
+                ++j;
+            }
+            // Only an edge with exactly two triangles is inside the region.
+            if (j - i == 2) {
+                neighbours[sides[i].triangle][sides[i].corner] = sides[i + 1].triangle;
+                neighbours[sides[i + 1].triangle][sides[i + 1].corner] = sides[i].triangle;
+            }
+            i = j;
+        }
+    }
+
+    bool isLoopEdge(const LoopVertex& u, const LoopVertex& v) const {
+        if (u.loop != v.loop) return false;
+        const uint32_t n = static_cast<uint32_t>(loops[u.loop].size());
+        return (u.point + 1) % n == v.point || (v.point + 1) % n == u.point;
+    }
+
+    // The corner of triangle t whose edge leads to triangle `other`.
+    int sideTowards(size_t t, size_t other) const {
+        for (int k = 0; k < 3; ++k) {
+            if (neighbours[t][k] == other) return k;
+        }
+        return -1;
+    }
+
+    // Redirects the neighbour across the edge from `from` to `to`.
+    void relink(size_t neighbour, size_t from, size_t to) {
+        if (neighbour == kNone) return;
+        const int k = sideTowards(neighbour, from);
+        if (k >= 0) neighbours[neighbour][k] = to;
+    }
+
+    bool flip(size_t t1, int k1, std::vector<std::pair<size_t, int>>& pending) {
+        const size_t t2 = neighbours[t1][k1];
+        if (t2 == kNone) return false;
+        // In t1 the edge runs a -> b with c opposite; in t2 it runs b -> a with d opposite.
+        const LoopVertex a = triangles[t1][k1];
+        const LoopVertex b = triangles[t1][(k1 + 1) % 3];
+        const LoopVertex c = triangles[t1][(k1 + 2) % 3];
+        const int k2 = sideTowards(t2, t1);
+        if (k2 < 0 || idOf(triangles[t2][k2]) != idOf(b) ||
+            idOf(triangles[t2][(k2 + 1) % 3]) != idOf(a)) {
+            return false;
+        }
+        const LoopVertex d = triangles[t2][(k2 + 2) % 3];
+        if (isLoopEdge(a, b)) return false;
+        if (area(at(a), at(d), at(c)) <= 0 || area(at(d), at(b), at(c)) <= 0) return false;
+        if (!inCircle(at(a), at(b), at(c), at(d))) return false;
+        // Neighbours outside the quad: across b-c and c-a (of t1), a-d and d-b (of t2).
+        const size_t nbc = neighbours[t1][(k1 + 1) % 3];
+        const size_t nca = neighbours[t1][(k1 + 2) % 3];
+        const size_t nad = neighbours[t2][(k2 + 1) % 3];
+        const size_t ndb = neighbours[t2][(k2 + 2) % 3];
+        // t1 becomes (a, d, c): edges a-d, d-c, c-a; t2 becomes (d, b, c): edges d-b, b-c, c-d.
+        triangles[t1] = {a, d, c};
+        triangles[t2] = {d, b, c};
+        neighbours[t1] = {nad, t2, nca};
+        neighbours[t2] = {ndb, nbc, t1};
+        relink(nad, t2, t1);
+        relink(nbc, t1, t2);
+        pending.emplace_back(t1, 0);
+        pending.emplace_back(t1, 2);
+        pending.emplace_back(t2, 0);
+        pending.emplace_back(t2, 1);
+        return true;
+    }
+};
+
 }  // namespace
 
 bool TriangulateLoops(const std::vector<GridLoop>& loops, std::vector<LoopTriangle>& triangles) {
@@ -752,6 +894,7 @@ bool TriangulateLoops(const std::vector<GridLoop>& loops, std::vector<LoopTriang
         if (around[i].size() % 2 != 0) continue;
         if (!triangulator.cut(loops, i, holes[i])) return false;
     }
+    DelaunayFlipper(loops, triangles).run();
     return true;
 }
 

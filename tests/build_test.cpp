@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "build.h"
@@ -932,40 +933,58 @@ std::vector<uint16_t> latinCodes() {
 
 }  // namespace
 
+namespace {
+
+// The settings of the closure runs: a modest bevel, and a deep round one.
+struct BevelSetting {
+    const char* name;
+    double cut;
+    uint16_t bevelType;
+};
+
+void PrintTo(const FontUnderTest& font, std::ostream* out) { *out << font.name; }
+void PrintTo(const BevelSetting& setting, std::ostream* out) { *out << setting.name; }
+
+const BevelSetting kBevelSettings[] = {{"cut=0.02", 0.02, FLAT},
+                                       {"cut=0.04 bevel-type=ROUND", 0.04, ROUND}};
+
+}  // namespace
+
+class ClosedSolids : public testing::TestWithParam<std::tuple<FontUnderTest, BevelSetting>> {};
+
 // Every character with an outline, in serif fonts full of serifs and hairlines thinner than twice
-// the cut, becomes a closed solid with finite numbers, under both bevel types.
-TEST(RobustBevels, SerifAndSansGlyphsAreClosedSolids) {
-    struct Setting {
-        const char* name;
-        double cut;
-        uint16_t bevelType;
-    };
-    const Setting settings[] = {{"cut=0.02", 0.02, FLAT}, {"cut=0.04 bevel-type=ROUND", 0.04, ROUND}};
-    for (const FontUnderTest& f : kBevelFonts) {
-        TTFont font(f.file, "", MS);
-        if (font.status != ERR_NONE) {
-            ADD_FAILURE() << f.name << " cannot be read from " << f.file;
-            continue;
+// the cut, becomes a closed solid with finite numbers and keeps its faces and bevels.
+TEST_P(ClosedSolids, EveryCharacterWithAnOutline) {
+    const FontUnderTest& f = std::get<0>(GetParam());
+    const BevelSetting& setting = std::get<1>(GetParam());
+    TTFont font(f.file, "", MS);
+    if (font.status != ERR_NONE) GTEST_SKIP() << f.name << " is not installed at " << f.file;
+    AmbrelOptions options = quietOptions();
+    options.frontFaceCut = options.backFaceCut = setting.cut;
+    options.frontSideCut = options.backSideCut = setting.cut;
+    options.bevelType = setting.bevelType;
+    for (uint16_t code : latinCodes()) {
+        const uint16_t glyph = font.getGlyphIndex(code);
+        if (font.NumContours(glyph) <= 0) continue;
+        const std::string what = std::string(f.name) + ", " + setting.name + ", code " +
+                                 std::to_string(code);
+        CharacterMesh mesh;
+        buildCharacter(font, glyph, options, mesh, VECTOR(0.25, -0.5, 0));
+        ASSERT_EQ(mesh.status, ERR_NONE) << what;
+        EXPECT_FALSE(mesh.report.facesDropped) << what;
+        for (const TRIANGLELIST* list : mesh.all()) {
+            EXPECT_TRUE(meshcheck::AllFinite(*list)) << what;
         }
-        for (const Setting& setting : settings) {
-            AmbrelOptions options = quietOptions();
-            options.frontFaceCut = options.backFaceCut = setting.cut;
-            options.frontSideCut = options.backSideCut = setting.cut;
-            options.bevelType = setting.bevelType;
-            for (uint16_t code : latinCodes()) {
-                const uint16_t glyph = font.getGlyphIndex(code);
-                if (font.NumContours(glyph) <= 0) continue;
-                const std::string what = std::string(f.name) + ", " + setting.name + ", code " +
-                                         std::to_string(code);
-                CharacterMesh mesh;
-                buildCharacter(font, glyph, options, mesh, VECTOR(0.25, -0.5, 0));
-                ASSERT_EQ(mesh.status, ERR_NONE) << what;
-                EXPECT_FALSE(mesh.report.facesDropped) << what;
-                for (const TRIANGLELIST* list : mesh.all()) {
-                    EXPECT_TRUE(meshcheck::AllFinite(*list)) << what;
-                }
-                EXPECT_TRUE(closed(mesh.all())) << what;
-            }
-        }
+        EXPECT_TRUE(closed(mesh.all())) << what;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SerifAndSansFonts, ClosedSolids,
+    testing::Combine(testing::ValuesIn(kBevelFonts), testing::ValuesIn(kBevelSettings)),
+    [](const testing::TestParamInfo<ClosedSolids::ParamType>& param) {
+        std::string name = std::string(std::get<0>(param.param).name) +
+                           (std::get<1>(param.param).bevelType == ROUND ? "Round" : "Flat");
+        name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+        return name;
+    });
