@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "build.h"
 #include "parse.h"
 #include "support/font_builder.h"
+#include "support/glyph_file.h"
 #include "support/mesh_check.h"
 
 using fontbuild::Contour;
@@ -988,3 +991,147 @@ INSTANTIATE_TEST_SUITE_P(
         name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
         return name;
     });
+
+// ---------------------------------------------------------------------------------------------
+// The exact path keeps its files
+
+namespace {
+
+// Whether the bisector insets of a glyph by `cut` break any rule of the exact path, found by
+// comparing every pair of edges: an inset turned inside out, two edges of one inset that are not
+// neighbours meeting (or neighbours folding back onto each other), or an inset meeting another
+// inset or any outline.
+bool insetsBreakARule(const TTFont& font, uint16_t glyph, const AmbrelOptions& options,
+                      double cut) {
+    std::vector<POLYGON> outlines, insets;
+    for (uint16_t c = 0; c < font.NumContours(glyph); ++c) {
+        POLYGON outline;
+        PolygonizeContour(font, glyph, c, options.resolution, 0.0, outline);
+        if (outline.numpoints() < 3) continue;
+        POLYGON inset;
+        outline.Shrink(inset, cut);
+        if (inset.findOrientation() != outline.orientation) return true;
+        outlines.push_back(outline);
+        insets.push_back(inset);
+    }
+    for (size_t c = 0; c < insets.size(); ++c) {
+        const std::vector<VECTOR>& a = insets[c].vertices;
+        const size_t n = a.size();
+        for (size_t i = 0; i < n; ++i) {
+            const VECTOR& p = a[i];
+            const VECTOR& q = a[(i + 1) % n];
+            for (size_t d = 0; d < insets.size(); ++d) {
+                for (const std::vector<VECTOR>* other : {&insets[d].vertices, &outlines[d].vertices}) {
+                    const size_t m = other->size();
+                    for (size_t j = 0; j < m; ++j) {
+                        const VECTOR& r = (*other)[j];
+                        const VECTOR& s = (*other)[(j + 1) % m];
+                        if (other == &insets[c].vertices) {
+                            if (j == i) continue;
+                            if ((i + 1) % n == j || (j + 1) % n == i) {
+                                // Neighbours share a point; they may only not run back over it.
+                                const VECTOR& shared = (i + 1) % n == j ? q : p;
+                                const VECTOR& u = (i + 1) % n == j ? p : q;
+                                const VECTOR& v = (i + 1) % n == j ? s : r;
+                                const double cross = (u.x - shared.x) * (v.y - shared.y) -
+                                                     (v.x - shared.x) * (u.y - shared.y);
+                                const double along = (u.x - shared.x) * (v.x - shared.x) +
+                                                     (u.y - shared.y) * (v.y - shared.y);
+                                if (cross == 0 && along > 0) return true;
+                                continue;
+                            }
+                        }
+                        if (SegmentsMeet(p, q, r, s)) return true;
+                    }
+                }
+            }
+        }
+    }
+    return false;
+}
+
+struct RecordedFile {
+    const char* fixture;
+    const char* font;
+};
+
+// Reads a file of recorded hashes: its option words (from the first line, after "options: ")
+// and, per character, the builders' status and the hash.
+struct Recording {
+    std::vector<std::string> words;
+    std::vector<std::tuple<uint16_t, uint16_t, std::string>> characters;
+};
+
+Recording readRecording(const std::string& path) {
+    Recording recording;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    const size_t at = line.find("options: ");
+    std::istringstream words(at == std::string::npos ? "" : line.substr(at + 9));
+    for (std::string word; words >> word;) recording.words.push_back(word);
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        unsigned code = 0, status = 0;
+        std::string hash;
+        fields >> code >> status >> hash;
+        recording.characters.emplace_back(static_cast<uint16_t>(code), static_cast<uint16_t>(status),
+                                          hash);
+    }
+    return recording;
+}
+
+}  // namespace
+
+// The files recorded before the robust path existed, for DejaVu Sans and Liberation Sans with
+// cut=0.02 and both bevel types: every character that keeps the exact path gives the same file
+// byte for byte. A character that built before takes the other path exactly when its insets break
+// a rule of the exact path, as a check of every pair of edges decides; one that failed before
+// takes it always; plain letters keep the exact path.
+TEST(ExactPath, KeepsTheRecordedFilesOfEveryCharacterItBuilds) {
+    const RecordedFile recorded[] = {
+        {"DejaVuSans-flat.txt", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+        {"DejaVuSans-round.txt", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+        {"LiberationSans-Regular-flat.txt",
+         "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"},
+        {"LiberationSans-Regular-round.txt",
+         "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"},
+    };
+    const std::string plainLetters = "HILOTilo";
+    for (const RecordedFile& r : recorded) {
+        SCOPED_TRACE(r.fixture);
+        TTFont font(r.font, "", MS);
+        if (font.status != ERR_NONE) GTEST_SKIP() << r.font << " is not installed";
+        const Recording recording = readRecording(std::string(AMBREL_SOURCE_DIR) +
+                                                  "/tests/fixtures/exact_path/" + r.fixture);
+        ASSERT_EQ(recording.characters.size(), 158u);
+        AmbrelOptions options;
+        int errorCode = 0, errorIndex = 0;
+        ASSERT_EQ(ParseOptions(recording.words, options, errorCode, errorIndex), 1);
+        options.verbose = 0;
+        options.outputFormat = POV;
+        for (const auto& [code, status, hash] : recording.characters) {
+            const std::string what = "code " + std::to_string(code);
+            uint16_t now = ERR_NONE;
+            GlyphReport report;
+            const std::string file = glyphfile::Write(font, code, options, now, &report);
+            ASSERT_EQ(now, ERR_NONE) << what;
+            EXPECT_FALSE(report.facesDropped) << what;
+            const bool exact = report.frontExact && report.backExact;
+            if (status == ERR_NONE) {
+                const bool broken =
+                    insetsBreakARule(font, font.getGlyphIndex(code), options, options.frontFaceCut);
+                EXPECT_EQ(exact, !broken) << what;
+            } else {
+                EXPECT_FALSE(exact) << what;
+            }
+            if (exact) {
+                EXPECT_EQ(glyphfile::Hash(file), hash) << what;
+            }
+            if (plainLetters.find(static_cast<char>(code)) != std::string::npos) {
+                EXPECT_TRUE(exact) << what;
+            }
+        }
+    }
+}

@@ -10,12 +10,13 @@
 namespace glyphfile {
 
 std::string Write(TTFont& font, uint16_t code, const AmbrelOptions& options,
-                  uint16_t& status) {
+                  uint16_t& status, GlyphReport* report) {
     const uint16_t glyph = font.getGlyphIndex(code);
     TRIANGLELIST frontFaces, backFaces, frontBevels, backBevels, sides;
-    GlyphReport report;
+    GlyphReport built;
     status = CreateGlyph(font, glyph, options, VECTOR(), frontFaces, backFaces, frontBevels,
-                         backBevels, sides, report);
+                         backBevels, sides, built);
+    if (report) *report = built;
     if (status != ERR_NONE) return std::string();
     TRIANGLELIST* groups[5] = {&frontFaces, &backFaces, &frontBevels, &backBevels, &sides};
     std::ostringstream out;
