@@ -612,15 +612,17 @@ bool edgesClash(const InsetEdge& e, const InsetEdge& f) {
 bool finite(const VECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 // Whether the bisector insets of the outlines by `cut` keep the exact faces and bevels sound: every
-// inset loop simple and of its outline's winding, and no inset meeting another inset or any
-// outline. Contours of fewer than three points carry no face and no wall and are passed over.
+// inset loop simple and of its outline's winding, no inset meeting another inset or any outline,
+// and the insets nested as their outlines are. Contours of fewer than three points carry no face
+// and no wall and are passed over.
 bool insetsFit(const std::vector<POLYGON>& outlines, double cut) {
     std::vector<InsetEdge> edges;
+    std::vector<POLYGON> insets(outlines.size());
     for (size_t c = 0; c < outlines.size(); ++c) {
         const POLYGON& outline = outlines[c];
         const size_t n = outline.vertices.size();
         if (n < 3) continue;
-        POLYGON inset;
+        POLYGON& inset = insets[c];
         outline.Shrink(inset, cut);
         for (const VECTOR& p : inset.vertices) {
             if (!finite(p)) return false;
@@ -655,6 +657,15 @@ bool insetsFit(const std::vector<POLYGON>& outlines, double cut) {
         }
         active.resize(kept);
         active.push_back(i);
+    }
+    // Insets that meet nothing may still have passed each other whole, as the two insets of a
+    // ring whose wall is thinner than twice the cut do: each inset must lie inside exactly the
+    // insets whose outlines hold its outline.
+    for (size_t c = 0; c < outlines.size(); ++c) {
+        for (size_t d = 0; d < outlines.size(); ++d) {
+            if (c == d || !enclosesArea(outlines[c]) || !enclosesArea(outlines[d])) continue;
+            if (insets[c].isInside(insets[d]) != outlines[c].isInside(outlines[d])) return false;
+        }
     }
     return true;
 }

@@ -999,8 +999,8 @@ namespace {
 
 // Whether the bisector insets of a glyph by `cut` break any rule of the exact path, found by
 // comparing every pair of edges: an inset turned inside out, two edges of one inset that are not
-// neighbours meeting (or neighbours folding back onto each other), or an inset meeting another
-// inset or any outline.
+// neighbours meeting (or neighbours folding back onto each other), an inset meeting another inset
+// or any outline, or insets nested otherwise than their outlines.
 bool insetsBreakARule(const TTFont& font, uint16_t glyph, const AmbrelOptions& options,
                       double cut) {
     std::vector<POLYGON> outlines, insets;
@@ -1044,6 +1044,13 @@ bool insetsBreakARule(const TTFont& font, uint16_t glyph, const AmbrelOptions& o
                         if (SegmentsMeet(p, q, r, s)) return true;
                     }
                 }
+            }
+        }
+    }
+    for (size_t c = 0; c < insets.size(); ++c) {
+        for (size_t d = 0; d < insets.size(); ++d) {
+            if (c != d && insets[c].isInside(insets[d]) != outlines[c].isInside(outlines[d])) {
+                return true;
             }
         }
     }
@@ -1133,5 +1140,198 @@ TEST(ExactPath, KeepsTheRecordedFilesOfEveryCharacterItBuilds) {
                 EXPECT_TRUE(exact) << what;
             }
         }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The robust path on small glyphs
+
+namespace {
+
+// Glyphs (1000 units per em) whose insets by a cut of 0.02 em break the exact path's rules.
+struct RobustCase {
+    const char* name;
+    std::vector<Contour> contours;
+    bool keepsAFace;
+};
+
+const std::vector<RobustCase>& robustCases() {
+    static const std::vector<RobustCase> cases = {
+        // thinner than twice the cut: the inset turns inside out and nothing of the face is left
+        {"bar", {{{0, 0}, {0, 30}, {1000, 30}, {1000, 0}}}, false},
+        // a ring whose wall is thinner than twice the cut: outline and hole insets cross
+        {"thin ring", {clockwiseSquare(0, 1000), counterClockwiseSquare(30, 970)}, false},
+        // a tab thinner than twice the cut on a thick block: its inset crosses itself
+        {"tab",
+         {{{0, 0}, {0, 300}, {495, 300}, {495, 400}, {505, 400}, {505, 300}, {1000, 300}, {1000, 0}}},
+         true},
+        // an I with hairline serifs
+        {"serif I",
+         {{{200, 0}, {200, 30}, {400, 30}, {400, 970}, {200, 970}, {200, 1000}, {800, 1000},
+           {800, 970}, {600, 970}, {600, 30}, {800, 30}, {800, 0}}},
+         true},
+        // two overlapping squares, as components of a composite may overlap
+        {"overlap", {clockwiseSquare(0, 600), clockwiseSquare(400, 1000)}, true},
+    };
+    return cases;
+}
+
+// Twice the signed area of a triangle in the x-y plane.
+double twiceArea(const TRIANGLE& t) {
+    return (t.vertex2.x - t.vertex1.x) * (t.vertex3.y - t.vertex1.y) -
+           (t.vertex3.x - t.vertex1.x) * (t.vertex2.y - t.vertex1.y);
+}
+
+double distanceToSegment(const VECTOR& p, const VECTOR& a, const VECTOR& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    double t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy);
+    t = std::max(0.0, std::min(1.0, t));
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+bool sameVector(const VECTOR& a, const VECTOR& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// Checks one side's face and bevel of a robust glyph: they tile the glyph's area exactly once,
+// the bevel runs from outline points at the wall level to points at least the cut inside at the
+// face plane, and its normals follow the bevel type.
+void expectRobustSide(const std::vector<POLYGON>& outlines, double area, const TRIANGLELIST& face,
+                      const TRIANGLELIST& bevel, double zFace, double zWall, double cut,
+                      uint16_t bevelType, const std::string& what) {
+    const double up = zFace > zWall ? 1 : -1;
+    double covered = 0;
+    for (const TRIANGLE& t : Triangles(face)) {
+        covered += std::fabs(twiceArea(t)) / 2;
+        for (const VECTOR* v : {&t.vertex1, &t.vertex2, &t.vertex3}) EXPECT_EQ(v->z, zFace) << what;
+    }
+    for (const TRIANGLE& t : Triangles(bevel)) {
+        EXPECT_GT(twiceArea(t), 0) << what;
+        covered += twiceArea(t) / 2;
+        const VECTOR* corners[3] = {&t.vertex1, &t.vertex2, &t.vertex3};
+        const VECTOR* normals[3] = {&t.normal1, &t.normal2, &t.normal3};
+        bool allOnOutline = true;
+        for (int k = 0; k < 3; ++k) {
+            const VECTOR& v = *corners[k];
+            double nearest = 1e9;
+            bool outlinePoint = false;
+            for (const POLYGON& outline : outlines) {
+                const size_t n = outline.vertices.size();
+                for (size_t j = 0; j < n; ++j) {
+                    nearest = std::min(nearest, distanceToSegment(v, outline.vertices[j],
+                                                                  outline.vertices[(j + 1) % n]));
+                    outlinePoint |= v.x == outline.vertices[j].x && v.y == outline.vertices[j].y;
+                }
+            }
+            if (v.z == zWall) {
+                EXPECT_TRUE(outlinePoint) << what;
+            } else {
+                EXPECT_EQ(v.z, zFace) << what;
+                EXPECT_GE(nearest, cut * (1 - 1e-6)) << what;
+                allOnOutline = false;
+            }
+        }
+        const VECTOR faceNormal(0, 0, up);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(normals[k]->Length(), 1, 1e-12) << what;
+        if (allOnOutline) {
+            for (int k = 0; k < 3; ++k) EXPECT_TRUE(sameVector(*normals[k], faceNormal) || normals[k]->z == up) << what;
+        } else if (bevelType == FLAT) {
+            EXPECT_TRUE(sameVector(t.normal1, t.normal2) && sameVector(t.normal2, t.normal3)) << what;
+            EXPECT_GT(t.normal1.z * up, 0) << what;
+            EXPECT_NEAR(Dot(t.normal1, t.vertex2 - t.vertex1), 0, 1e-12) << what;
+            EXPECT_NEAR(Dot(t.normal1, t.vertex3 - t.vertex1), 0, 1e-12) << what;
+        } else {
+            for (int k = 0; k < 3; ++k) {
+                if (corners[k]->z == zFace) {
+                    EXPECT_EQ(normals[k]->x, 0) << what;
+                    EXPECT_EQ(normals[k]->y, 0) << what;
+                    EXPECT_EQ(normals[k]->z, up) << what;
+                } else {
+                    EXPECT_EQ(normals[k]->z, 0) << what;
+                }
+            }
+        }
+    }
+    EXPECT_NEAR(covered, area, 1e-12) << what;
+}
+
+}  // namespace
+
+// Where the insets break the rules, each side's face and bevel come from the real offset: the
+// solid closes, face and bevel tile the glyph's area, the bevel joins the outline at the wall
+// level to points at least the cut inside, and the walls are exactly those of CreateSides.
+TEST(RobustBevels, FacesAndBandsTileTheGlyphAndMeetTheWalls) {
+    std::vector<std::vector<Contour>> glyphs;
+    for (const RobustCase& c : robustCases()) glyphs.push_back(c.contours);
+    const TTFont font = fontOf(glyphs, 1000);
+    for (uint16_t bevelType : {FLAT, ROUND}) {
+        for (size_t i = 0; i < robustCases().size(); ++i) {
+            const RobustCase& c = robustCases()[i];
+            const std::string what = std::string(c.name) + (bevelType == FLAT ? ", flat" : ", round");
+            const uint16_t glyph = static_cast<uint16_t>(i + 1);
+            AmbrelOptions options = quietOptions();
+            options.frontFaceCut = options.backFaceCut = 0.02;
+            options.frontSideCut = options.backSideCut = 0.02;
+            options.bevelType = bevelType;
+            const VECTOR placement(0.5, -0.25, 0);
+            CharacterMesh mesh;
+            buildCharacter(font, glyph, options, mesh, placement);
+            ASSERT_EQ(mesh.status, ERR_NONE) << what;
+            EXPECT_FALSE(mesh.report.frontExact) << what;
+            EXPECT_FALSE(mesh.report.backExact) << what;
+            EXPECT_FALSE(mesh.report.facesDropped) << what;
+            EXPECT_TRUE(closed(mesh.all())) << what;
+            EXPECT_EQ(mesh.lists[0].count > 0, c.keepsAFace) << what;
+            EXPECT_EQ(mesh.lists[1].count > 0, c.keepsAFace) << what;
+
+            GlyphMesh exact;
+            buildGlyph(font, glyph, options, exact, placement);
+            const std::vector<TRIANGLE> walls = Triangles(mesh.lists[4]);
+            const std::vector<TRIANGLE> exactWalls = Triangles(exact.sides);
+            ASSERT_EQ(walls.size(), exactWalls.size()) << what;
+            for (size_t t = 0; t < walls.size(); ++t) {
+                EXPECT_TRUE(sameVector(walls[t].vertex1, exactWalls[t].vertex1) &&
+                            sameVector(walls[t].vertex2, exactWalls[t].vertex2) &&
+                            sameVector(walls[t].vertex3, exactWalls[t].vertex3) &&
+                            sameVector(walls[t].normal1, exactWalls[t].normal1) &&
+                            sameVector(walls[t].normal3, exactWalls[t].normal3))
+                    << what << ", wall " << t;
+            }
+
+            std::vector<POLYGON> outlines(c.contours.size());
+            double area = 0;
+            for (size_t k = 0; k < outlines.size(); ++k) {
+                PolygonizeContour(font, glyph, static_cast<uint16_t>(k), 5, 0.0, outlines[k]);
+                outlines[k].Translate(placement);
+                const std::vector<VECTOR>& p = outlines[k].vertices;
+                for (size_t j = 0; j < p.size(); ++j) {
+                    const VECTOR& q = p[(j + 1) % p.size()];
+                    area -= (p[j].x * q.y - q.x * p[j].y) / 2;
+                }
+            }
+            expectRobustSide(outlines, area, mesh.lists[0], mesh.lists[2], 0.1, 0.08, 0.02,
+                             bevelType, what + ", front");
+            expectRobustSide(outlines, area, mesh.lists[1], mesh.lists[3], -0.1, -0.08, 0.02,
+                             bevelType, what + ", back");
+        }
+    }
+}
+
+// A glyph whose faces cannot be built at all (its second contour runs back and forth along a
+// line, enclosing nothing) keeps exactly its walls, with and without a cut, and says so.
+TEST(RobustBevels, GlyphWithoutAnyFaceKeepsItsWallsAlone) {
+    for (double cut : {0.0, 0.02}) {
+        AmbrelOptions options = quietOptions();
+        options.frontFaceCut = options.backFaceCut = cut;
+        options.frontSideCut = options.backSideCut = cut;
+        CharacterMesh mesh;
+        buildCharacter(fixtureFont(), kNoEar, options, mesh);
+        ASSERT_EQ(mesh.status, ERR_NONE) << cut;
+        EXPECT_TRUE(mesh.report.facesDropped) << cut;
+        for (int list = 0; list < 4; ++list) EXPECT_EQ(mesh.lists[list].count, 0) << cut;
+        TRIANGLELIST frontBevels, backBevels, sides;
+        ASSERT_EQ(CreateSides(fixtureFont(), kNoEar, options, VECTOR(), frontBevels, backBevels,
+                              sides),
+                  ERR_NONE);
+        EXPECT_EQ(mesh.lists[4].count, sides.count) << cut;
+        EXPECT_GT(sides.count, 0) << cut;
     }
 }
