@@ -1205,4 +1205,43 @@ TEST(OutputObjects, KernedPairsOnLiberationSans) {
     }
 }
 
+// POV-Ray parses and renders what the program writes for a line of serif letters whose serifs and
+// hairlines are thinner than twice the cut, with both bevel types, and the letters show.
+TEST(PovRay, RendersALineOfBevelledSerifLetters) {
+    if (!HaveCommand("povray")) GTEST_SKIP() << "povray is not installed";
+    const std::string fonts = "/usr/share/fonts/truetype/liberation";
+    if (ReadFile(fonts + "/LiberationSerif-Regular.ttf").empty()) {
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    }
+    for (const char* bevelType : {"bevel-type=FLAT", "bevel-type=ROUND"}) {
+        SCOPED_TRACE(bevelType);
+        TempDir dir;
+        const Outcome run = RunAmbrel(dir, {"font=LiberationSerif-Regular.ttf", "font-path=" + fonts,
+                                            "string=RAVWMgkx&", "cut=0.02", bevelType,
+                                            "verbose=OFF", "output=serif.inc"});
+        ASSERT_EQ(run.status, 0) << run.out;
+        dir.write("scene.pov",
+                  "#version 3.0;\n"
+                  "#include \"serif.inc\"\n"
+                  "camera { location <0, -0.8, 4> up y right -x*2 look_at <0, 0, 0> angle 60 }\n"
+                  "light_source { <-3, 4, 6> color rgb <1, 1, 1> }\n"
+                  "background { color rgb <0, 0, 1> }\n"
+                  "object { AMBREL_OBJECT pigment { color rgb <1, 1, 0> } }\n");
+        const Outcome render = Shell("cd " + ShellQuoted(dir.path()) +
+                                     " && povray +Iscene.pov +Oscene.ppm +FP +W160 +H80 -D -V 2>&1");
+        EXPECT_EQ(render.status, 0) << render.out;
+        EXPECT_EQ(render.out.find("Parse Error"), std::string::npos) << render.out;
+        // The binary PPM: its header, then three bytes a pixel; the letters are what is not blue.
+        const std::string image = ReadFile(dir.file("scene.ppm"));
+        const size_t header = image.find("255\n");
+        ASSERT_NE(header, std::string::npos);
+        size_t letters = 0, pixels = 0;
+        for (size_t at = header + 4; at + 2 < image.size(); at += 3, ++pixels) {
+            if (image[at] != 0 || image[at + 1] != 0) ++letters;
+        }
+        EXPECT_EQ(pixels, 160u * 80u);
+        EXPECT_GT(letters, pixels / 20);
+    }
+}
+
 }  // namespace
