@@ -780,46 +780,89 @@ bool buildRobustRegion(const std::vector<POLYGON>& placedOutlines,
     std::vector<GridLoop> offset;
     if (!OffsetInward(loops, side.cut * kGridScale, kMiterLimit, offset)) return false;
 
-    if (side.buildFace && !offset.empty()) {
-        if (!TriangulateLoops(offset, triangles)) return false;
-        for (const LoopTriangle& t : triangles) {
-            // Clockwise, as the faces of outlines run.
-            const VECTOR v1 = fromGrid(offset[t[2].loop][t[2].point], placement, side.zFace);
-            const VECTOR v2 = fromGrid(offset[t[1].loop][t[1].point], placement, side.zFace);
-            const VECTOR v3 = fromGrid(offset[t[0].loop][t[0].point], placement, side.zFace);
-            const VECTOR up = faceDirection();
-            side.faces->Add(triangle(v1, v2, v3, up, up, up));
+    // The band between the outlines and the offset region, each point at its level: outline
+    // points at the wall level, offset points at the face plane.
+    const size_t outlineLoops = loops.size();
+    std::vector<GridLoop> bandLoops = loops;
+    bandLoops.insert(bandLoops.end(), offset.begin(), offset.end());
+    std::vector<LoopTriangle> band;
+    if (!TriangulateLoops(bandLoops, band)) return false;
+    const auto onOutline = [&](const LoopVertex& v) { return v.loop < outlineLoops; };
+    const auto lifted = [&](const LoopVertex& v, double zOutline, double zOffset) {
+        if (onOutline(v)) return at(placedOutlines[group[v.loop]].vertices[v.point], zOutline);
+        return fromGrid(offset[v.loop - outlineLoops][v.point], placement, zOffset);
+    };
+    // A negative cut makes the face overhang the walls: the band is then its underside, and a
+    // band triangle with no outline point would lie in the face itself, so it is left out.
+    const bool overhang = side.cut < 0;
+    if (overhang) {
+        band.erase(std::remove_if(band.begin(), band.end(),
+                                  [&](const LoopTriangle& t) {
+                                      return !onOutline(t[0]) && !onOutline(t[1]) &&
+                                             !onOutline(t[2]);
+                                  }),
+                   band.end());
+        // An edge between two offset points inside the band would lie in the face as well,
+        // where the underside touches it: such a glyph is not built this way.
+        std::vector<std::pair<uint64_t, uint64_t>> offsetEdges;
+        for (const LoopTriangle& t : band) {
+            for (int k = 0; k < 3; ++k) {
+                const LoopVertex& u = t[k];
+                const LoopVertex& w = t[(k + 1) % 3];
+                if (onOutline(u) || onOutline(w)) continue;
+                const uint64_t a = (uint64_t(u.loop) << 32) | u.point;
+                const uint64_t b = (uint64_t(w.loop) << 32) | w.point;
+                offsetEdges.emplace_back(std::min(a, b), std::max(a, b));
+            }
+        }
+        std::sort(offsetEdges.begin(), offsetEdges.end());
+        if (std::adjacent_find(offsetEdges.begin(), offsetEdges.end()) != offsetEdges.end()) {
+            return false;
         }
     }
 
-    // The band: the outlines at the wall level and the offset region at the face plane.
-    const size_t outlineLoops = loops.size();
-    loops.insert(loops.end(), offset.begin(), offset.end());
-    if (!TriangulateLoops(loops, triangles)) return false;
-    for (const LoopTriangle& t : triangles) {
-        VECTOR v[3];
-        VECTOR normal[3];
-        bool onOutline[3];
-        for (int k = 0; k < 3; ++k) {
-            onOutline[k] = t[k].loop < outlineLoops;
-            if (onOutline[k]) {
-                const VECTOR& p = placedOutlines[group[t[k].loop]].vertices[t[k].point];
-                v[k] = at(p, side.zWall);
-            } else {
-                v[k] = fromGrid(offset[t[k].loop - outlineLoops][t[k].point], placement, side.zFace);
+    if (side.buildFace) {
+        // The face is the offset region: for a positive cut its own triangles, for an overhang
+        // the outlines' region and the band, all in the face plane.
+        std::vector<LoopTriangle> face;
+        if (overhang) {
+            if (!TriangulateLoops(loops, face)) return false;
+            face.insert(face.end(), band.begin(), band.end());
+        } else if (!offset.empty()) {
+            std::vector<LoopTriangle> inner;
+            if (!TriangulateLoops(offset, inner)) return false;
+            for (LoopTriangle t : inner) {
+                for (LoopVertex& v : t) v.loop += static_cast<uint32_t>(outlineLoops);
+                face.push_back(t);
             }
         }
-        if (onOutline[0] && onOutline[1] && onOutline[2]) {
+        const VECTOR up = faceDirection();
+        for (const LoopTriangle& t : face) {
+            // Clockwise, as the faces of outlines run.
+            side.faces->Add(triangle(lifted(t[2], side.zFace, side.zFace),
+                                     lifted(t[1], side.zFace, side.zFace),
+                                     lifted(t[0], side.zFace, side.zFace), up, up, up));
+        }
+    }
+
+    // The outward side of the band: towards the face direction, or away from it under an
+    // overhang.
+    const VECTOR outward = overhang ? -1.0 * side.faceNormal : side.faceNormal;
+    for (const LoopTriangle& t : band) {
+        VECTOR v[3];
+        VECTOR normal[3];
+        for (int k = 0; k < 3; ++k) v[k] = lifted(t[k], side.zWall, side.zFace);
+        if (onOutline(t[0]) && onOutline(t[1]) && onOutline(t[2])) {
             // Where a stroke is thinner than twice the cut the band closes over it at the wall
-            // level, facing the way the face does.
-            normal[0] = normal[1] = normal[2] = side.faceNormal;
+            // level.
+            normal[0] = normal[1] = normal[2] = outward;
         } else if (side.flat) {
-            VECTOR facet = unitOr(Cross(v[1] - v[0], v[2] - v[0]), side.faceNormal);
-            if ((facet.z < 0) == side.front) facet = -1.0 * facet;
+            VECTOR facet = unitOr(Cross(v[1] - v[0], v[2] - v[0]), outward);
+            if (Dot(facet, outward) < 0) facet = -1.0 * facet;
             normal[0] = normal[1] = normal[2] = facet;
         } else {
             for (int k = 0; k < 3; ++k) {
-                if (!onOutline[k]) {
+                if (!onOutline(t[k])) {
                     normal[k] = side.faceNormal;
                     continue;
                 }

@@ -1335,3 +1335,30 @@ TEST(RobustBevels, GlyphWithoutAnyFaceKeepsItsWallsAlone) {
         EXPECT_GT(sides.count, 0) << cut;
     }
 }
+
+// A negative cut makes the faces overhang the walls. Where the bisector insets of two contours
+// cross, the overhang comes from the real offset of each region too, and the solid still closes.
+TEST(RobustBevels, OverhangingFacesCloseWhereOutwardInsetsCross) {
+    const TTFont font = fontOf({{clockwiseSquare(0, 600), clockwiseSquare(400, 1000)},
+                                {{{0, 0}, {0, 1000}, {100, 1000}, {100, 0}},
+                                 {{130, 0}, {130, 1000}, {230, 1000}, {230, 0}}}},
+                               1000);
+    for (uint16_t glyph : {1, 2}) {
+        for (uint16_t bevelType : {FLAT, ROUND}) {
+            AmbrelOptions options = quietOptions();
+            options.frontFaceCut = options.backFaceCut = -0.02;
+            options.frontSideCut = options.backSideCut = 0.02;
+            options.bevelType = bevelType;
+            CharacterMesh mesh;
+            buildCharacter(font, glyph, options, mesh);
+            const std::string what = "glyph " + std::to_string(glyph);
+            ASSERT_EQ(mesh.status, ERR_NONE) << what;
+            EXPECT_FALSE(mesh.report.frontExact) << what;
+            EXPECT_FALSE(mesh.report.facesDropped) << what;
+            EXPECT_TRUE(closed(mesh.all())) << what;
+            // The underside of the overhang faces away from the face.
+            if (bevelType != FLAT) continue;
+            for (const TRIANGLE& t : Triangles(mesh.lists[2])) EXPECT_LE(t.normal1.z, 0) << what;
+        }
+    }
+}
