@@ -1089,6 +1089,19 @@ Recording readRecording(const std::string& path) {
     return recording;
 }
 
+const RecordedFile kRecordedFiles[] = {
+    {"DejaVuSans-flat.txt", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+    {"DejaVuSans-round.txt", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+    {"LiberationSans-Regular-flat.txt",
+     "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"},
+    {"LiberationSans-Regular-round.txt",
+     "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"},
+};
+
+void PrintTo(const RecordedFile& file, std::ostream* out) { *out << file.fixture; }
+
+class ExactPath : public testing::TestWithParam<RecordedFile> {};
+
 }  // namespace
 
 // The files recorded before the robust path existed, for DejaVu Sans and Liberation Sans with
@@ -1096,52 +1109,50 @@ Recording readRecording(const std::string& path) {
 // byte for byte. A character that built before takes the other path exactly when its insets break
 // a rule of the exact path, as a check of every pair of edges decides; one that failed before
 // takes it always; plain letters keep the exact path.
-TEST(ExactPath, KeepsTheRecordedFilesOfEveryCharacterItBuilds) {
-    const RecordedFile recorded[] = {
-        {"DejaVuSans-flat.txt", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
-        {"DejaVuSans-round.txt", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
-        {"LiberationSans-Regular-flat.txt",
-         "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"},
-        {"LiberationSans-Regular-round.txt",
-         "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"},
-    };
+TEST_P(ExactPath, KeepsTheRecordedFileOfEveryCharacterItBuilds) {
+    const RecordedFile& r = GetParam();
     const std::string plainLetters = "HILOTilo";
-    for (const RecordedFile& r : recorded) {
-        SCOPED_TRACE(r.fixture);
-        TTFont font(r.font, "", MS);
-        if (font.status != ERR_NONE) GTEST_SKIP() << r.font << " is not installed";
-        const Recording recording = readRecording(std::string(AMBREL_SOURCE_DIR) +
-                                                  "/tests/fixtures/exact_path/" + r.fixture);
-        ASSERT_EQ(recording.characters.size(), 158u);
-        AmbrelOptions options;
-        int errorCode = 0, errorIndex = 0;
-        ASSERT_EQ(ParseOptions(recording.words, options, errorCode, errorIndex), 1);
-        options.verbose = 0;
-        options.outputFormat = POV;
-        for (const auto& [code, status, hash] : recording.characters) {
-            const std::string what = "code " + std::to_string(code);
-            uint16_t now = ERR_NONE;
-            GlyphReport report;
-            const std::string file = glyphfile::Write(font, code, options, now, &report);
-            ASSERT_EQ(now, ERR_NONE) << what;
-            EXPECT_FALSE(report.facesDropped) << what;
-            const bool exact = report.frontExact && report.backExact;
-            if (status == ERR_NONE) {
-                const bool broken =
-                    insetsBreakARule(font, font.getGlyphIndex(code), options, options.frontFaceCut);
-                EXPECT_EQ(exact, !broken) << what;
-            } else {
-                EXPECT_FALSE(exact) << what;
-            }
-            if (exact) {
-                EXPECT_EQ(glyphfile::Hash(file), hash) << what;
-            }
-            if (plainLetters.find(static_cast<char>(code)) != std::string::npos) {
-                EXPECT_TRUE(exact) << what;
-            }
+    TTFont font(r.font, "", MS);
+    if (font.status != ERR_NONE) GTEST_SKIP() << r.font << " is not installed";
+    const Recording recording = readRecording(std::string(AMBREL_SOURCE_DIR) +
+                                              "/tests/fixtures/exact_path/" + r.fixture);
+    ASSERT_EQ(recording.characters.size(), 158u);
+    AmbrelOptions options;
+    int errorCode = 0, errorIndex = 0;
+    ASSERT_EQ(ParseOptions(recording.words, options, errorCode, errorIndex), 1);
+    options.verbose = 0;
+    options.outputFormat = POV;
+    for (const auto& [code, status, hash] : recording.characters) {
+        const std::string what = "code " + std::to_string(code);
+        uint16_t now = ERR_NONE;
+        GlyphReport report;
+        const std::string file = glyphfile::Write(font, code, options, now, &report);
+        ASSERT_EQ(now, ERR_NONE) << what;
+        EXPECT_FALSE(report.facesDropped) << what;
+        const bool exact = report.frontExact && report.backExact;
+        if (status == ERR_NONE) {
+            const bool broken =
+                insetsBreakARule(font, font.getGlyphIndex(code), options, options.frontFaceCut);
+            EXPECT_EQ(exact, !broken) << what;
+        } else {
+            EXPECT_FALSE(exact) << what;
+        }
+        if (exact) {
+            EXPECT_EQ(glyphfile::Hash(file), hash) << what;
+        }
+        if (plainLetters.find(static_cast<char>(code)) != std::string::npos) {
+            EXPECT_TRUE(exact) << what;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DejaVuAndLiberationSans, ExactPath, testing::ValuesIn(kRecordedFiles),
+                         [](const testing::TestParamInfo<RecordedFile>& param) {
+                             std::string name = param.param.fixture;
+                             name = name.substr(0, name.find('.'));
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // The robust path on small glyphs
@@ -1359,6 +1370,35 @@ TEST(RobustBevels, OverhangingFacesCloseWhereOutwardInsetsCross) {
             // The underside of the overhang faces away from the face.
             if (bevelType != FLAT) continue;
             for (const TRIANGLE& t : Triangles(mesh.lists[2])) EXPECT_LE(t.normal1.z, 0) << what;
+        }
+    }
+}
+
+// Outlines a damaged font may hold (crossing themselves, running back over themselves, folded
+// to a line, made of two points) neither crash nor hang either path: the status is ERR_NONE,
+// every number is finite, and the walls are there.
+TEST(RobustBevels, DamagedOutlinesNeitherCrashNorHang) {
+    const std::vector<std::vector<Contour>> glyphs = {
+        {{{0, 0}, {1000, 1000}, {1000, 0}, {0, 1000}}},                              // bow tie
+        {{{500, 1000}, {800, 0}, {0, 600}, {1000, 600}, {200, 0}}},                  // pentagram
+        {{{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}, {0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}}},
+        {clockwiseSquare(0, 1000), clockwiseSquare(0, 1000)},                        // twice over
+        {clockwiseSquare(0, 1000), counterClockwiseSquare(0, 500)},                  // hole on it
+        {{{0, 0}, {500, 500}, {1000, 1000}}, clockwiseSquare(0, 1000)},              // a line
+        {{{0, 0}, {30, 1000}, {60, 0}, {90, 1000}, {120, 0}, {150, 1000}, {180, 0}}},  // zigzag
+    };
+    const TTFont font = fontOf(glyphs, 1000);
+    for (double cut : {0.0, 0.02, -0.02, 0.3}) {
+        for (uint16_t glyph = 1; glyph <= glyphs.size(); ++glyph) {
+            const std::string what = "glyph " + std::to_string(glyph) + ", cut " + std::to_string(cut);
+            AmbrelOptions options = quietOptions();
+            options.frontFaceCut = options.backFaceCut = cut;
+            options.frontSideCut = options.backSideCut = 0.02;
+            CharacterMesh mesh;
+            buildCharacter(font, glyph, options, mesh);
+            ASSERT_EQ(mesh.status, ERR_NONE) << what;
+            EXPECT_GT(mesh.lists[4].count, 0) << what;
+            for (const TRIANGLELIST* list : mesh.all()) EXPECT_TRUE(meshcheck::AllFinite(*list)) << what;
         }
     }
 }
