@@ -725,18 +725,18 @@ private:
 // Whether d lies inside the circle through the counter-clockwise triangle a, b, c, by a margin
 // that rounding cannot fake. Only the shape of the triangles depends on it, never their validity.
 bool inCircle(const GridPoint& a, const GridPoint& b, const GridPoint& c, const GridPoint& d) {
-    const long double adx = a.x - d.x, ady = a.y - d.y;
-    const long double bdx = b.x - d.x, bdy = b.y - d.y;
-    const long double cdx = c.x - d.x, cdy = c.y - d.y;
-    const long double alift = adx * adx + ady * ady;
-    const long double blift = bdx * bdx + bdy * bdy;
-    const long double clift = cdx * cdx + cdy * cdy;
-    const long double bc = bdx * cdy - cdx * bdy;
-    const long double ca = cdx * ady - adx * cdy;
-    const long double ab = adx * bdy - bdx * ady;
-    const long double det = alift * bc + blift * ca + clift * ab;
-    const long double scale = alift * std::fabs(bc) + blift * std::fabs(ca) + clift * std::fabs(ab);
-    return det > scale * 1e-12L;
+    const double adx = double(a.x - d.x), ady = double(a.y - d.y);
+    const double bdx = double(b.x - d.x), bdy = double(b.y - d.y);
+    const double cdx = double(c.x - d.x), cdy = double(c.y - d.y);
+    const double alift = adx * adx + ady * ady;
+    const double blift = bdx * bdx + bdy * bdy;
+    const double clift = cdx * cdx + cdy * cdy;
+    const double bc = bdx * cdy - cdx * bdy;
+    const double ca = cdx * ady - adx * cdy;
+    const double ab = adx * bdy - bdx * ady;
+    const double det = alift * bc + blift * ca + clift * ab;
+    const double scale = alift * std::fabs(bc) + blift * std::fabs(ca) + clift * std::fabs(ab);
+    return det > scale * 1e-12;
 }
 
 // Lawson's flips: every edge that is not a loop edge and whose opposite corner lies inside the

@@ -887,7 +887,7 @@ GridLoop Rectangle(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
 GridLoop Regular(int corners, double radius, bool clockwise) {
     GridLoop loop;
     for (int k = 0; k < corners; ++k) {
-        const double angle = (clockwise ? -2 : 2) * M_PI * k / corners;
+        const double angle = (clockwise ? -2 : 2) * std::acos(-1.0) * k / corners;
         loop.push_back(GridPoint{std::llround(radius * std::cos(angle)),
                                  std::llround(radius * std::sin(angle))});
     }
