@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iostream>
 #include <memory>
 #include <new>
 #include <utility>
@@ -221,6 +222,68 @@ uint16_t triangulateFace(POLYGON& polygon, const VECTOR& offset, double z,
     return polygon.Triangulate(list, options.verbose);
 }
 
+// The face polygons of one glyph, cut back by the face cuts, classified on the reference set and
+// with every hole joined into the outline that holds it directly.
+class FaceSets {
+public:
+    explicit FaceSets(size_t count) : n(count), matrix(count) {}
+    size_t n;
+    std::vector<POLYGON> front;
+    std::vector<POLYGON> back;
+    ContainmentMatrix matrix;
+};
+
+void prepareFaces(const TTFont& font, uint16_t glyphIndex, const AmbrelOptions& options,
+                  const FacePlanes& planes, FaceSets& sets) {
+    const bool front = options.frontFaceOn != 0;
+    const bool back = options.backFaceOn != 0;
+    const size_t n = sets.n;
+    sets.front.resize(front ? n : 0);
+    sets.back.resize(back ? n : 0);
+    for (size_t i = 0; i < n; ++i) {
+        const uint16_t contour = static_cast<uint16_t>(i);
+        if (front) {
+            PolygonizeContour(font, glyphIndex, contour, options.resolution, planes.zFront,
+                              sets.front[i]);
+            sets.front[i].Shrink(options.frontFaceCut);
+        }
+        if (back) {
+            PolygonizeContour(font, glyphIndex, contour, options.resolution, planes.zBack,
+                              sets.back[i]);
+            sets.back[i].Shrink(options.backFaceCut);
+        }
+    }
+
+    // Containment and winding are decided once, on one set, and applied to both.
+    const std::vector<POLYGON>& reference = front ? sets.front : sets.back;
+    ContainmentMatrix& matrix = sets.matrix;
+    classify(reference, matrix);
+
+    for (size_t k = 0; k < n; ++k) {
+        if (!enclosesArea(reference[k]) || reference[k].orientation != 0) continue;
+        for (size_t l = 0; l < n; ++l) {
+            if (matrix.at(k, l) != INSIDE || reference[l].orientation != 1) continue;
+            if (!isDirectHole(matrix, k, l, n)) continue;
+            if (front) sets.front[k].Combine(sets.front[l]);
+            if (back) sets.back[k].Combine(sets.back[l]);
+            matrix.at(k, l) = JOINED;
+        }
+    }
+}
+
+// Triangulates every face polygon of one set in contour order, stopping at the first failure.
+uint16_t triangulateFaceSet(std::vector<POLYGON>& polygons, ContainmentMatrix& matrix,
+                            const VECTOR& offset, double z, const AmbrelOptions& options,
+                            TRIANGLELIST& list) {
+    const size_t n = polygons.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (!isFace(polygons[i], matrix, i, n)) continue;
+        const uint16_t status = triangulateFace(polygons[i], offset, z, options, list);
+        if (status != ERR_NONE) return status;
+    }
+    return ERR_NONE;
+}
+
 uint16_t createFaces(const TTFont& font, uint16_t glyphIndex, const AmbrelOptions& options,
                      VECTOR offset, TRIANGLELIST& frontFaceTriangles,
                      TRIANGLELIST& backFaceTriangles) {
@@ -232,47 +295,17 @@ uint16_t createFaces(const TTFont& font, uint16_t glyphIndex, const AmbrelOption
     if (contours < 1) return ERR_NONE;
     const size_t n = static_cast<size_t>(contours);
 
-    std::vector<POLYGON> frontPolygons(front ? n : 0);
-    std::vector<POLYGON> backPolygons(back ? n : 0);
-    ContainmentMatrix matrix(n);
+    FaceSets sets(n);
+    prepareFaces(font, glyphIndex, options, planes, sets);
 
     for (size_t i = 0; i < n; ++i) {
-        const uint16_t contour = static_cast<uint16_t>(i);
-        if (front) {
-            PolygonizeContour(font, glyphIndex, contour, options.resolution, planes.zFront,
-                              frontPolygons[i]);
-            frontPolygons[i].Shrink(options.frontFaceCut);
-        }
-        if (back) {
-            PolygonizeContour(font, glyphIndex, contour, options.resolution, planes.zBack,
-                              backPolygons[i]);
-            backPolygons[i].Shrink(options.backFaceCut);
-        }
-    }
-
-    // Containment and winding are decided once, on one set, and applied to both.
-    const std::vector<POLYGON>& reference = front ? frontPolygons : backPolygons;
-    classify(reference, matrix);
-
-    for (size_t k = 0; k < n; ++k) {
-        if (!enclosesArea(reference[k]) || reference[k].orientation != 0) continue;
-        for (size_t l = 0; l < n; ++l) {
-            if (matrix.at(k, l) != INSIDE || reference[l].orientation != 1) continue;
-            if (!isDirectHole(matrix, k, l, n)) continue;
-            if (front) frontPolygons[k].Combine(frontPolygons[l]);
-            if (back) backPolygons[k].Combine(backPolygons[l]);
-            matrix.at(k, l) = JOINED;
-        }
-    }
-
-    for (size_t i = 0; i < n; ++i) {
-        if (front && isFace(frontPolygons[i], matrix, i, n)) {
-            uint16_t status = triangulateFace(frontPolygons[i], offset, planes.zFront, options,
+        if (front && isFace(sets.front[i], sets.matrix, i, n)) {
+            uint16_t status = triangulateFace(sets.front[i], offset, planes.zFront, options,
                                               frontFaceTriangles);
             if (status != ERR_NONE) return status;
         }
-        if (back && isFace(backPolygons[i], matrix, i, n)) {
-            uint16_t status = triangulateFace(backPolygons[i], offset, planes.zBack, options,
+        if (back && isFace(sets.back[i], sets.matrix, i, n)) {
+            uint16_t status = triangulateFace(sets.back[i], offset, planes.zBack, options,
                                               backFaceTriangles);
             if (status != ERR_NONE) return status;
         }
@@ -396,13 +429,25 @@ struct ContourRings {
     POLYGON back;
 };
 
+// The wall normals of every edge j -> j + 1 of one outline, at its start and at its end; edges
+// without a wall have none.
+struct WallNormals {
+    std::vector<VECTOR> start;
+    std::vector<VECTOR> end;
+    std::vector<bool> built;
+};
+
 // The wall triangles of every edge of one outline and, in the same pass, its bevel triangles.
+// The wall normals of the edges are kept in `normals`.
 uint16_t buildContourSides(const POLYGON& outline, const ContourRings& rings,
                            const WallLevels& z, const BevelSettings& bevel, double threshold,
                            TRIANGLELIST& frontBevelTriangles, TRIANGLELIST& backBevelTriangles,
-                           TRIANGLELIST& sideTriangles) {
+                           TRIANGLELIST& sideTriangles, WallNormals& normals) {
     const std::vector<VECTOR>& p = outline.vertices;
     const size_t n = p.size();
+    normals.start.assign(n, VECTOR());
+    normals.end.assign(n, VECTOR());
+    normals.built.assign(n, false);
     if (n < 3) return ERR_NONE;
     const EdgeNormals edges = edgeNormals(p);
     const VECTOR zAxis = faceDirection();
@@ -421,6 +466,9 @@ uint16_t buildContourSides(const POLYGON& outline, const ContourRings& rings,
         const VECTOR& nNext = edges.normal[neighbourEdge(edges, j, 1)];
         const VECTOR nStart = cornerNormal(nPrev, nEdge, nEdge, threshold);
         const VECTOR nEnd = cornerNormal(nEdge, nNext, nEdge, threshold);
+        normals.start[j] = nStart;
+        normals.end[j] = nEnd;
+        normals.built[j] = true;
 
         TrianglePtr wall1 = triangle(at(pCur, z.zFrontWall), at(pCur, z.zBackWall),
                                      at(pNext, z.zBackWall), nStart, nStart, nEnd);
@@ -470,22 +518,20 @@ uint16_t buildContourSides(const POLYGON& outline, const ContourRings& rings,
     return ERR_NONE;
 }
 
-uint16_t createSides(const TTFont& font, uint16_t glyphIndex, const AmbrelOptions& options,
-                     VECTOR placement, TRIANGLELIST& frontBevelTriangles,
-                     TRIANGLELIST& backBevelTriangles, TRIANGLELIST& sideTriangles) {
-    const int16_t contours = font.NumContours(glyphIndex);
-    if (contours <= 0) return ERR_NONE;
-    const size_t n = static_cast<size_t>(contours);
-    const WallLevels levels = wallLevels(options);
-    const BevelSettings bevel = bevelSettings(options);
-
-    std::vector<POLYGON> outlines(n);
+// The walls and ring bevels of a glyph from its outlines as polygonized (untranslated): the rings
+// are made from them before they are placed. The outlines are left placed; `normals` receives the
+// wall normals of each contour.
+uint16_t sidesFromOutlines(std::vector<POLYGON>& outlines, const VECTOR& placement,
+                           const WallLevels& levels, const BevelSettings& bevel,
+                           double threshold, TRIANGLELIST& frontBevelTriangles,
+                           TRIANGLELIST& backBevelTriangles, TRIANGLELIST& sideTriangles,
+                           std::vector<WallNormals>& normals) {
+    const size_t n = outlines.size();
     std::vector<ContourRings> rings(n);
+    normals.resize(n);
 
-    // First pass: the outlines and, from them before they are placed, the rings.
+    // First pass: from the outlines before they are placed, the rings; then the outlines placed.
     for (size_t i = 0; i < n; ++i) {
-        PolygonizeContour(font, glyphIndex, static_cast<uint16_t>(i), options.resolution, 0.0,
-                          outlines[i]);
         if (bevel.buildFront) {
             buildRing(outlines[i], bevel.ffc, placement, levels.zFront, rings[i].front);
         }
@@ -497,9 +543,447 @@ uint16_t createSides(const TTFont& font, uint16_t glyphIndex, const AmbrelOption
 
     // Second pass: walls and bevels, contour by contour, edge by edge.
     for (size_t i = 0; i < n; ++i) {
-        uint16_t status = buildContourSides(outlines[i], rings[i], levels, bevel,
-                                            options.smoothingThreshold, frontBevelTriangles,
-                                            backBevelTriangles, sideTriangles);
+        uint16_t status = buildContourSides(outlines[i], rings[i], levels, bevel, threshold,
+                                            frontBevelTriangles, backBevelTriangles,
+                                            sideTriangles, normals[i]);
+        if (status != ERR_NONE) return status;
+    }
+    return ERR_NONE;
+}
+
+// Every contour of a glyph as polygonized for the walls: em units, z = 0, not yet placed.
+std::vector<POLYGON> glyphOutlines(const TTFont& font, uint16_t glyphIndex,
+                                   const AmbrelOptions& options) {
+    const int16_t contours = font.NumContours(glyphIndex);
+    std::vector<POLYGON> outlines(contours > 0 ? static_cast<size_t>(contours) : 0);
+    for (size_t i = 0; i < outlines.size(); ++i) {
+        PolygonizeContour(font, glyphIndex, static_cast<uint16_t>(i), options.resolution, 0.0,
+                          outlines[i]);
+    }
+    return outlines;
+}
+
+uint16_t createSides(const TTFont& font, uint16_t glyphIndex, const AmbrelOptions& options,
+                     VECTOR placement, TRIANGLELIST& frontBevelTriangles,
+                     TRIANGLELIST& backBevelTriangles, TRIANGLELIST& sideTriangles) {
+    const int16_t contours = font.NumContours(glyphIndex);
+    if (contours <= 0) return ERR_NONE;
+    std::vector<POLYGON> outlines = glyphOutlines(font, glyphIndex, options);
+    std::vector<WallNormals> normals;
+    return sidesFromOutlines(outlines, placement, wallLevels(options), bevelSettings(options),
+                             options.smoothingThreshold, frontBevelTriangles, backBevelTriangles,
+                             sideTriangles, normals);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Which glyphs the bisector insets serve
+
+// One edge of a contour or of its inset, for the search for edges that meet.
+struct InsetEdge {
+    VECTOR a, b;
+    double minX, maxX;
+    size_t contour;
+    size_t index;
+    size_t count;
+    bool inset;
+};
+
+// Whether two edges of the same inset loop that follow one another fold back onto each other.
+bool foldsBack(const InsetEdge& first, const InsetEdge& second) {
+    const VECTOR& shared = first.b;
+    const VECTOR& a = first.a;
+    const VECTOR& c = second.b;
+    const double cross = (a.x - shared.x) * (c.y - shared.y) - (c.x - shared.x) * (a.y - shared.y);
+    const double along = (a.x - shared.x) * (c.x - shared.x) + (a.y - shared.y) * (c.y - shared.y);
+    return cross == 0 && along > 0;
+}
+
+// Whether two edges may not meet: an inset edge meets no other inset edge and no outline edge,
+// except that neighbours in one loop share their common point without folding back.
+bool edgesClash(const InsetEdge& e, const InsetEdge& f) {
+    if (!e.inset && !f.inset) return false;
+    if (e.inset && f.inset && e.contour == f.contour) {
+        if ((e.index + 1) % e.count == f.index) return foldsBack(e, f);
+        if ((f.index + 1) % f.count == e.index) return foldsBack(f, e);
+    }
+    return SegmentsMeet(e.a, e.b, f.a, f.b);
+}
+
+bool finite(const VECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+// Whether the bisector insets of the outlines by `cut` keep the exact faces and bevels sound: every
+// inset loop simple and of its outline's winding, no inset meeting another inset or any outline,
+// and the insets nested as their outlines are. Contours of fewer than three points carry no face
+// and no wall and are passed over.
+bool insetsFit(const std::vector<POLYGON>& outlines, double cut) {
+    std::vector<InsetEdge> edges;
+    std::vector<POLYGON> insets(outlines.size());
+    for (size_t c = 0; c < outlines.size(); ++c) {
+        const POLYGON& outline = outlines[c];
+        const size_t n = outline.vertices.size();
+        if (n < 3) continue;
+        POLYGON& inset = insets[c];
+        outline.Shrink(inset, cut);
+        for (const VECTOR& p : inset.vertices) {
+            if (!finite(p)) return false;
+        }
+        if (inset.findOrientation() != outline.orientation) return false;
+        for (int kind = 0; kind < 2; ++kind) {
+            const std::vector<VECTOR>& points = kind == 1 ? inset.vertices : outline.vertices;
+            for (size_t j = 0; j < n; ++j) {
+                InsetEdge edge;
+                edge.a = points[j];
+                edge.b = points[(j + 1) % n];
+                edge.minX = std::min(edge.a.x, edge.b.x);
+                edge.maxX = std::max(edge.a.x, edge.b.x);
+                edge.contour = c;
+                edge.index = j;
+                edge.count = n;
+                edge.inset = kind == 1;
+                edges.push_back(edge);
+            }
+        }
+    }
+    // A sweep from left to right compares only edges whose x ranges overlap.
+    std::sort(edges.begin(), edges.end(),
+              [](const InsetEdge& e, const InsetEdge& f) { return e.minX < f.minX; });
+    std::vector<size_t> active;
+    for (size_t i = 0; i < edges.size(); ++i) {
+        size_t kept = 0;
+        for (size_t k : active) {
+            if (edges[k].maxX < edges[i].minX) continue;
+            active[kept++] = k;
+            if (edgesClash(edges[k], edges[i])) return false;
+        }
+        active.resize(kept);
+        active.push_back(i);
+    }
+    // Insets that meet nothing may still have passed each other whole, as the two insets of a
+    // ring whose wall is thinner than twice the cut do: each inset must lie inside exactly the
+    // insets whose outlines hold its outline.
+    for (size_t c = 0; c < outlines.size(); ++c) {
+        for (size_t d = 0; d < outlines.size(); ++d) {
+            if (c == d || !enclosesArea(outlines[c]) || !enclosesArea(outlines[d])) continue;
+            if (insets[c].isInside(insets[d]) != outlines[c].isInside(outlines[d])) return false;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Robust faces and bevels: a real offset of the glyph region and the band between it and the
+// outlines, triangulated on an exact integer grid
+
+// Grid units per em: fine enough that rounding moves no outline point visibly, coarse enough that
+// every product of the exact predicates fits in 128 bits.
+constexpr double kGridScale = 1073741824.0;  // 2^30
+// Miter joins of the offset reach at most this many face cuts from their corner.
+constexpr double kMiterLimit = 2.0;
+// Coordinates beyond this many grid units cannot come from a font; they are refused.
+constexpr double kGridLimit = 4.0e15;
+
+// The contours that one face region is made of: an outline and the holes it holds directly (or a
+// counter-clockwise contour that lies in no other, alone).
+std::vector<std::vector<size_t>> regionGroups(const std::vector<POLYGON>& outlines) {
+    const size_t n = outlines.size();
+    ContainmentMatrix matrix(n);
+    classify(outlines, matrix);
+    std::vector<std::vector<size_t>> groups;
+    for (size_t k = 0; k < n; ++k) {
+        if (!isFace(outlines[k], matrix, k, n)) continue;
+        std::vector<size_t> group{k};
+        if (outlines[k].orientation == 0) {
+            for (size_t l = 0; l < n; ++l) {
+                if (matrix.at(k, l) != INSIDE || outlines[l].orientation != 1) continue;
+                if (!enclosesArea(outlines[l]) || !isDirectHole(matrix, k, l, n)) continue;
+                group.push_back(l);
+            }
+        }
+        groups.push_back(group);
+    }
+    return groups;
+}
+
+bool toGrid(const std::vector<VECTOR>& points, GridLoop& loop) {
+    loop.clear();
+    for (const VECTOR& p : points) {
+        const double x = std::nearbyint(p.x * kGridScale);
+        const double y = std::nearbyint(p.y * kGridScale);
+        if (!(std::fabs(x) < kGridLimit) || !(std::fabs(y) < kGridLimit)) return false;
+        GridPoint g;
+        g.x = static_cast<int64_t>(x);
+        g.y = static_cast<int64_t>(y);
+        if (!loop.empty() && loop.back().x == g.x && loop.back().y == g.y) return false;
+        loop.push_back(g);
+    }
+    return loop.size() < 2 || loop.front().x != loop.back().x || loop.front().y != loop.back().y;
+}
+
+// An offset point in em units, placed.
+VECTOR fromGrid(const GridPoint& g, const VECTOR& placement, double z) {
+    return VECTOR(double(g.x) / kGridScale + placement.x, double(g.y) / kGridScale + placement.y,
+                  z);
+}
+
+// What one side of the robust path needs: its cut, its planes and normals, its lists.
+struct RobustSide {
+    double cut;
+    double zFace;
+    double zWall;
+    bool front;
+    bool buildFace;
+    bool flat;
+    VECTOR faceNormal;
+    TRIANGLELIST* faces;
+    TRIANGLELIST* bevels;
+};
+
+// The ROUND normal at an outline corner of a band triangle: the wall normal of an outline edge
+// that the triangle has as a side, or, at a lone corner, the blend of the two walls there.
+VECTOR roundWallNormal(const WallNormals& walls, size_t j, bool hasNext, bool hasPrev,
+                       const VECTOR& fallback) {
+    const size_t n = walls.start.size();
+    const size_t prev = (j + n - 1) % n;
+    if (hasNext && walls.built[j]) return walls.start[j];
+    if (hasPrev && walls.built[prev]) return walls.end[prev];
+    if (walls.built[j] && walls.built[prev]) return unitOr(walls.end[prev] + walls.start[j], fallback);
+    if (walls.built[j]) return walls.start[j];
+    if (walls.built[prev]) return walls.end[prev];
+    return fallback;
+}
+
+// Builds the face (when it is on) and the bevel band of one side for one region group; false when
+// the offset or a triangulation fails.
+bool buildRobustRegion(const std::vector<POLYGON>& placedOutlines,
+                       const std::vector<POLYGON>& outlines, const std::vector<size_t>& group,
+                       const std::vector<WallNormals>& walls, const VECTOR& placement,
+                       const RobustSide& side) {
+    std::vector<GridLoop> loops(group.size());
+    for (size_t g = 0; g < group.size(); ++g) {
+        if (!toGrid(outlines[group[g]].vertices, loops[g])) return false;
+    }
+    std::vector<LoopTriangle> triangles;
+    if (side.cut == 0) {
+        // No cut: the face is the region of the outlines themselves, and the ring bevel stays.
+        if (!side.buildFace) return true;
+        if (!TriangulateLoops(loops, triangles)) return false;
+        for (const LoopTriangle& t : triangles) {
+            VECTOR v[3];
+            for (int k = 0; k < 3; ++k) {
+                v[k] = at(placedOutlines[group[t[k].loop]].vertices[t[k].point], side.zFace);
+            }
+            const VECTOR up = faceDirection();
+            side.faces->Add(triangle(v[2], v[1], v[0], up, up, up));
+        }
+        return true;
+    }
+    std::vector<GridLoop> offset;
+    if (!OffsetInward(loops, side.cut * kGridScale, kMiterLimit, offset)) return false;
+
+    // The band between the outlines and the offset region, each point at its level: outline
+    // points at the wall level, offset points at the face plane.
+    const size_t outlineLoops = loops.size();
+    std::vector<GridLoop> bandLoops = loops;
+    bandLoops.insert(bandLoops.end(), offset.begin(), offset.end());
+    std::vector<LoopTriangle> band;
+    if (!TriangulateLoops(bandLoops, band)) return false;
+    const auto onOutline = [&](const LoopVertex& v) { return v.loop < outlineLoops; };
+    const auto lifted = [&](const LoopVertex& v, double zOutline, double zOffset) {
+        if (onOutline(v)) return at(placedOutlines[group[v.loop]].vertices[v.point], zOutline);
+        return fromGrid(offset[v.loop - outlineLoops][v.point], placement, zOffset);
+    };
+    // A negative cut makes the face overhang the walls: the band is then its underside, and a
+    // band triangle with no outline point would lie in the face itself, so it is left out.
+    const bool overhang = side.cut < 0;
+    if (overhang) {
+        band.erase(std::remove_if(band.begin(), band.end(),
+                                  [&](const LoopTriangle& t) {
+                                      return !onOutline(t[0]) && !onOutline(t[1]) &&
+                                             !onOutline(t[2]);
+                                  }),
+                   band.end());
+        // An edge between two offset points inside the band would lie in the face as well,
+        // where the underside touches it: such a glyph is not built this way.
+        std::vector<std::pair<uint64_t, uint64_t>> offsetEdges;
+        for (const LoopTriangle& t : band) {
+            for (int k = 0; k < 3; ++k) {
+                const LoopVertex& u = t[k];
+                const LoopVertex& w = t[(k + 1) % 3];
+                if (onOutline(u) || onOutline(w)) continue;
+                const uint64_t a = (uint64_t(u.loop) << 32) | u.point;
+                const uint64_t b = (uint64_t(w.loop) << 32) | w.point;
+                offsetEdges.emplace_back(std::min(a, b), std::max(a, b));
+            }
+        }
+        std::sort(offsetEdges.begin(), offsetEdges.end());
+        if (std::adjacent_find(offsetEdges.begin(), offsetEdges.end()) != offsetEdges.end()) {
+            return false;
+        }
+    }
+
+    if (side.buildFace) {
+        // The face is the offset region: for a positive cut its own triangles, for an overhang
+        // the outlines' region and the band, all in the face plane.
+        std::vector<LoopTriangle> face;
+        if (overhang) {
+            if (!TriangulateLoops(loops, face)) return false;
+            face.insert(face.end(), band.begin(), band.end());
+        } else if (!offset.empty()) {
+            std::vector<LoopTriangle> inner;
+            if (!TriangulateLoops(offset, inner)) return false;
+            for (LoopTriangle t : inner) {
+                for (LoopVertex& v : t) v.loop += static_cast<uint32_t>(outlineLoops);
+                face.push_back(t);
+            }
+        }
+        const VECTOR up = faceDirection();
+        for (const LoopTriangle& t : face) {
+            // Clockwise, as the faces of outlines run.
+            side.faces->Add(triangle(lifted(t[2], side.zFace, side.zFace),
+                                     lifted(t[1], side.zFace, side.zFace),
+                                     lifted(t[0], side.zFace, side.zFace), up, up, up));
+        }
+    }
+
+    // The outward side of the band: towards the face direction, or away from it under an
+    // overhang.
+    const VECTOR outward = overhang ? -1.0 * side.faceNormal : side.faceNormal;
+    for (const LoopTriangle& t : band) {
+        VECTOR v[3];
+        VECTOR normal[3];
+        for (int k = 0; k < 3; ++k) v[k] = lifted(t[k], side.zWall, side.zFace);
+        if (onOutline(t[0]) && onOutline(t[1]) && onOutline(t[2])) {
+            // Where a stroke is thinner than twice the cut the band closes over it at the wall
+            // level.
+            normal[0] = normal[1] = normal[2] = outward;
+        } else if (side.flat) {
+            VECTOR facet = unitOr(Cross(v[1] - v[0], v[2] - v[0]), outward);
+            if (Dot(facet, outward) < 0) facet = -1.0 * facet;
+            normal[0] = normal[1] = normal[2] = facet;
+        } else {
+            for (int k = 0; k < 3; ++k) {
+                if (!onOutline(t[k])) {
+                    normal[k] = side.faceNormal;
+                    continue;
+                }
+                const size_t contour = group[t[k].loop];
+                const size_t count = outlines[contour].vertices.size();
+                const uint32_t j = t[k].point;
+                bool hasNext = false, hasPrev = false;
+                for (int m = 0; m < 3; ++m) {
+                    if (m == k || t[m].loop != t[k].loop) continue;
+                    if (t[m].point == (j + 1) % count) hasNext = true;
+                    if ((t[m].point + 1) % count == j) hasPrev = true;
+                }
+                normal[k] = roundWallNormal(walls[contour], j, hasNext, hasPrev, side.faceNormal);
+            }
+        }
+        side.bevels->Add(triangle(v[0], v[1], v[2], normal[0], normal[1], normal[2]));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One character: exact path where the insets allow it, robust path elsewhere
+
+// Moves every triangle of `from` to the end of `to`.
+uint16_t appendAll(TRIANGLELIST& from, TRIANGLELIST& to) {
+    for (TRIANGLENODE* node = from.first.get(); node; node = node->next.get()) {
+        if (to.Add(std::move(node->triangle)) != 1) return ERR_OUT_OF_MEMORY;
+    }
+    from.Empty();
+    return ERR_NONE;
+}
+
+constexpr int FRONT_SIDE = 0;
+constexpr int BACK_SIDE = 1;
+
+uint16_t createGlyph(const TTFont& font, uint16_t glyphIndex, const AmbrelOptions& options,
+                     VECTOR placement, TRIANGLELIST* const out[5], GlyphReport& report) {
+    report = GlyphReport();
+    bool& facesDropped = report.facesDropped;
+    const int16_t contours = font.NumContours(glyphIndex);
+    if (contours <= 0) return ERR_NONE;
+    const size_t n = static_cast<size_t>(contours);
+    const BevelSettings bevel = bevelSettings(options);
+    const FacePlanes planes = facePlanes(options);
+    const WallLevels levels = wallLevels(options);
+    const bool faceOn[2] = {options.frontFaceOn != 0, options.backFaceOn != 0};
+    const double cut[2] = {bevel.ffc, bevel.bfc};
+
+    std::vector<POLYGON> outlines = glyphOutlines(font, glyphIndex, options);
+    bool exact[2];
+    for (int s = 0; s < 2; ++s) exact[s] = cut[s] == 0 || insetsFit(outlines, cut[s]);
+
+    // Faces by the exact path, where the insets fit and the ears can all be cut.
+    TRIANGLELIST faces[2], bevels[2], sides;
+    if (faceOn[FRONT_SIDE] || faceOn[BACK_SIDE]) {
+        FaceSets sets(n);
+        prepareFaces(font, glyphIndex, options, planes, sets);
+        const double z[2] = {planes.zFront, planes.zBack};
+        std::vector<POLYGON>* polygons[2] = {&sets.front, &sets.back};
+        for (int s = 0; s < 2; ++s) {
+            if (!faceOn[s] || !exact[s]) continue;
+            const uint16_t status =
+                triangulateFaceSet(*polygons[s], sets.matrix, placement, z[s], options, faces[s]);
+            if (status == ERR_TRIANGULATE) {
+                // The spinner character standing when the ear search gave up is taken back.
+                if (options.verbose) std::cout << '\b' << std::flush;
+                exact[s] = false;
+                faces[s].Empty();
+            } else if (status != ERR_NONE) {
+                return status;
+            }
+        }
+    }
+
+    // Walls, with the ring bevels of the sides that keep the exact path.
+    // Without a cut the ring is the outline itself, which any face meets.
+    BevelSettings ringBevel = bevel;
+    ringBevel.buildFront = bevel.buildFront && (exact[FRONT_SIDE] || cut[FRONT_SIDE] == 0);
+    ringBevel.buildBack = bevel.buildBack && (exact[BACK_SIDE] || cut[BACK_SIDE] == 0);
+    const std::vector<POLYGON> unplaced = outlines;
+    std::vector<WallNormals> walls;
+    uint16_t status = sidesFromOutlines(outlines, placement, levels, ringBevel,
+                                        options.smoothingThreshold, bevels[FRONT_SIDE],
+                                        bevels[BACK_SIDE], sides, walls);
+    if (status != ERR_NONE) return status;
+    report.frontExact = exact[FRONT_SIDE];
+    report.backExact = exact[BACK_SIDE];
+
+    // The robust faces and bands of the other sides.
+    const VECTOR up = faceDirection();
+    const std::vector<std::vector<size_t>> groups = regionGroups(unplaced);
+    for (int s = 0; s < 2 && !facesDropped; ++s) {
+        if (exact[s]) continue;
+        RobustSide side;
+        side.cut = cut[s];
+        side.front = s == FRONT_SIDE;
+        side.zFace = side.front ? levels.zFront : levels.zBack;
+        side.zWall = side.front ? levels.zFrontWall : levels.zBackWall;
+        side.buildFace = faceOn[s];
+        side.flat = bevel.flat;
+        side.faceNormal = side.front ? up : VECTOR(-up.x, -up.y, -up.z);
+        side.faces = &faces[s];
+        side.bevels = &bevels[s];
+        for (const std::vector<size_t>& group : groups) {
+            if (!buildRobustRegion(outlines, unplaced, group, walls, placement, side)) {
+                facesDropped = true;
+                break;
+            }
+        }
+    }
+    if (facesDropped) {
+        for (int s = 0; s < 2; ++s) {
+            faces[s].Empty();
+            bevels[s].Empty();
+        }
+    }
+
+    TRIANGLELIST* const built[5] = {&faces[FRONT_SIDE], &faces[BACK_SIDE], &bevels[FRONT_SIDE],
+                                    &bevels[BACK_SIDE], &sides};
+    for (int list = 0; list < 5; ++list) {
+        status = appendAll(*built[list], *out[list]);
         if (status != ERR_NONE) return status;
     }
     return ERR_NONE;
@@ -546,6 +1030,20 @@ uint16_t CreateFaces(const TTFont& font, uint16_t glyphIndex, const AmbrelOption
     try {
         return createFaces(font, glyphIndex, options, offset, frontFaceTriangles,
                            backFaceTriangles);
+    } catch (const std::bad_alloc&) {
+        return ERR_OUT_OF_MEMORY;
+    }
+}
+
+uint16_t CreateGlyph(const TTFont& font, uint16_t glyphIndex, const AmbrelOptions& options,
+                     VECTOR placement, TRIANGLELIST& frontFaceTriangles,
+                     TRIANGLELIST& backFaceTriangles, TRIANGLELIST& frontBevelTriangles,
+                     TRIANGLELIST& backBevelTriangles, TRIANGLELIST& sideTriangles,
+                     GlyphReport& report) {
+    TRIANGLELIST* const lists[5] = {&frontFaceTriangles, &backFaceTriangles, &frontBevelTriangles,
+                                    &backBevelTriangles, &sideTriangles};
+    try {
+        return createGlyph(font, glyphIndex, options, placement, lists, report);
     } catch (const std::bad_alloc&) {
         return ERR_OUT_OF_MEMORY;
     }

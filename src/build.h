@@ -31,4 +31,26 @@ uint16_t CreateSides(const TTFont& font, uint16_t glyphIndex, const AmbrelOption
                      VECTOR placement, TRIANGLELIST& frontBevelTriangles,
                      TRIANGLELIST& backBevelTriangles, TRIANGLELIST& sideTriangles);
 
+// How CreateGlyph built a character: which sides kept the bisector insets, and whether the faces
+// and bevels had to be left out.
+class GlyphReport {
+public:
+    bool frontExact = true;
+    bool backExact = true;
+    bool facesDropped = false;
+};
+
+// Builds one character: its faces, walls and bevels, appended to the five lists, placed by
+// `placement`. A side (front or back) whose face cut is 0, or whose bisector insets stay simple,
+// keep their outlines' winding, meet neither each other nor any outline, and whose face can be cut
+// into ears, is built exactly as CreateFaces and CreateSides build it. Any other side gets its
+// face and bevel from a real offset of the glyph region and the band between it and the outlines;
+// the walls are the same either way. When even that cannot be built, the glyph is given its walls
+// alone and `report.facesDropped` is set. Returns ERR_NONE or ERR_OUT_OF_MEMORY.
+uint16_t CreateGlyph(const TTFont& font, uint16_t glyphIndex, const AmbrelOptions& options,
+                     VECTOR placement, TRIANGLELIST& frontFaceTriangles,
+                     TRIANGLELIST& backFaceTriangles, TRIANGLELIST& frontBevelTriangles,
+                     TRIANGLELIST& backBevelTriangles, TRIANGLELIST& sideTriangles,
+                     GlyphReport& report);
+
 #endif

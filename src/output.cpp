@@ -516,19 +516,26 @@ public:
     }
 };
 
-// Builds one character's faces, walls and bevels at the pen. When the walls fail, the faces
-// already made for the object are dropped with them.
+// Builds one character's faces, walls and bevels at the pen. When the builder fails, the faces
+// already made for the object are dropped with it. A character that could keep only its walls is
+// named on the console and the run goes on.
 uint16_t generateCharacter(TTFont& font, uint16_t code, const AmbrelOptions& options,
                            const VECTOR& pen, ObjectLists& lists) {
     const uint16_t glyph = font.getGlyphIndex(code);
-    uint16_t status = CreateFaces(font, glyph, options, pen, lists[GROUP_FRONT_FACES],
-                                  lists[GROUP_BACK_FACES]);
-    if (status != ERR_NONE) return status;
-    status = CreateSides(font, glyph, options, pen, lists[GROUP_FRONT_BEVELS],
-                         lists[GROUP_BACK_BEVELS], lists[GROUP_SIDES]);
+    GlyphReport report;
+    const uint16_t status = CreateGlyph(font, glyph, options, pen, lists[GROUP_FRONT_FACES],
+                                        lists[GROUP_BACK_FACES], lists[GROUP_FRONT_BEVELS],
+                                        lists[GROUP_BACK_BEVELS], lists[GROUP_SIDES], report);
     if (status != ERR_NONE) {
         lists[GROUP_FRONT_FACES].Empty();
         lists[GROUP_BACK_FACES].Empty();
+        return status;
+    }
+    if (report.facesDropped && options.verbose) {
+        std::cout << "\n   WARNING: Unable to build the faces and bevels of character \""
+                  << CodeToUtf8(code, options.mapType) << "\" (code " << code
+                  << "); it has its side walls only.\n"
+                  << std::flush;
     }
     return status;
 }

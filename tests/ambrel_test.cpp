@@ -336,29 +336,28 @@ fontbuild::FontDef FontWithoutEar() {
     return font;
 }
 
-TEST(Driver, GenerationFailureLeavesAnEmptyFileAndExitStatusOne) {
-    const std::string report =
-        "ERROR:  Unable to Triangulate.\n        Output file is probably incomplete.\n\n";
+// A character whose faces cannot be built is written with its walls alone: the run succeeds,
+// the verbose console names the character on a warning line of its own, and the file is written.
+TEST(Driver, CharacterWithoutFacesGivesAWarningAndAWrittenFile) {
     TempDir dir;
     fontbuild::writeFile(dir.file("sample.ttf"), FontWithoutEar().build());
     dir.write("ambrel.inc", "an earlier object");
 
-    // The second character fails: the console shows the first and the spinner character that
-    // was standing when the triangulation stopped, then the report on the same line.
     const Outcome verbose = Ambrel(dir, {"font=sample.ttf", "string=AXA"});
     EXPECT_EQ(WithoutSpinner(verbose.out),
               GREETING +
                   Summary("Sample Regular", "\"AXA\"", "Microsoft", "ambrel.inc",
                           "POV-Ray 2.x", "AMBREL_OBJECT") +
-                  "Generating triangles...[A/" + report);
-    EXPECT_EQ(verbose.status, 1);
-    EXPECT_TRUE(std::ifstream(dir.file("ambrel.inc")).good());
-    EXPECT_EQ(ReadFile(dir.file("ambrel.inc")), "");
+                  "Generating triangles...[A\n   WARNING: Unable to build the faces and bevels of "
+                  "character \"X\" (code 88); it has its side walls only.\nXA]...Done!\n"
+                  "Writing output...Done!\n\nOutput File Successfully Created!\n\n");
+    EXPECT_EQ(verbose.status, 0);
+    EXPECT_NE(ReadFile(dir.file("ambrel.inc")).find("#declare S_AMBREL_OBJECT"), std::string::npos);
 
     const Outcome quiet = Ambrel(dir, {"font=sample.ttf", "char=X", "verbose=OFF", "format=RAW"});
-    EXPECT_EQ(quiet.out, report);
-    EXPECT_EQ(quiet.status, 1);
-    EXPECT_EQ(ReadFile(dir.file("ambrel.inc")), "");
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_NE(ReadFile(dir.file("ambrel.inc")), "");
 }
 
 }  // namespace

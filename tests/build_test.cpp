@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "build.h"
 #include "parse.h"
 #include "support/font_builder.h"
+#include "support/glyph_file.h"
 #include "support/mesh_check.h"
 
 using fontbuild::Contour;
@@ -886,4 +890,515 @@ TEST(GlyphSolids, HighResolutionOutlinesHaveEveryPoint) {
     EXPECT_TRUE(meshcheck::AllFinite(sides));
     EXPECT_TRUE(meshcheck::AllFinite(frontBevels));
     EXPECT_TRUE(meshcheck::UnitNormals(sides));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Glyphs whose bisector insets cross: the robust faces and bevels
+
+namespace {
+
+struct FontUnderTest {
+    const char* name;
+    const char* file;
+};
+
+const FontUnderTest kBevelFonts[] = {
+    {"Liberation Serif", "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf"},
+    {"FreeSerif", "/usr/share/fonts/truetype/freefont/FreeSerif.ttf"},
+    {"Noto Serif", "/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf"},
+    {"DejaVu Serif", "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"},
+    {"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+};
+
+struct CharacterMesh {
+    TRIANGLELIST lists[5];
+    GlyphReport report;
+    uint16_t status = ERR_NONE;
+
+    std::vector<const TRIANGLELIST*> all() const {
+        return {&lists[0], &lists[1], &lists[2], &lists[3], &lists[4]};
+    }
+};
+
+void buildCharacter(const TTFont& font, uint16_t glyph, const AmbrelOptions& options,
+                    CharacterMesh& mesh, VECTOR placement = VECTOR()) {
+    mesh.status = CreateGlyph(font, glyph, options, placement, mesh.lists[0], mesh.lists[1],
+                              mesh.lists[2], mesh.lists[3], mesh.lists[4], mesh.report);
+}
+
+// The character codes of the closure runs: printable ASCII and the accented Latin-1 letters.
+std::vector<uint16_t> latinCodes() {
+    std::vector<uint16_t> codes;
+    for (uint16_t c = 33; c <= 126; ++c) codes.push_back(c);
+    for (uint16_t c = 192; c <= 255; ++c) codes.push_back(c);
+    return codes;
+}
+
+}  // namespace
+
+namespace {
+
+// The settings of the closure runs: a modest bevel, and a deep round one.
+struct BevelSetting {
+    const char* name;
+    double cut;
+    uint16_t bevelType;
+};
+
+void PrintTo(const FontUnderTest& font, std::ostream* out) { *out << font.name; }
+void PrintTo(const BevelSetting& setting, std::ostream* out) { *out << setting.name; }
+
+const BevelSetting kBevelSettings[] = {{"cut=0.02", 0.02, FLAT},
+                                       {"cut=0.04 bevel-type=ROUND", 0.04, ROUND}};
+
+}  // namespace
+
+class ClosedSolids : public testing::TestWithParam<std::tuple<FontUnderTest, BevelSetting>> {};
+
+// Every character with an outline, in serif fonts full of serifs and hairlines thinner than twice
+// the cut, becomes a closed solid with finite numbers and keeps its faces and bevels.
+TEST_P(ClosedSolids, EveryCharacterWithAnOutline) {
+    const FontUnderTest& f = std::get<0>(GetParam());
+    const BevelSetting& setting = std::get<1>(GetParam());
+    TTFont font(f.file, "", MS);
+    if (font.status != ERR_NONE) GTEST_SKIP() << f.name << " is not installed at " << f.file;
+    AmbrelOptions options = quietOptions();
+    options.frontFaceCut = options.backFaceCut = setting.cut;
+    options.frontSideCut = options.backSideCut = setting.cut;
+    options.bevelType = setting.bevelType;
+    for (uint16_t code : latinCodes()) {
+        const uint16_t glyph = font.getGlyphIndex(code);
+        if (font.NumContours(glyph) <= 0) continue;
+        const std::string what = std::string(f.name) + ", " + setting.name + ", code " +
+                                 std::to_string(code);
+        CharacterMesh mesh;
+        buildCharacter(font, glyph, options, mesh, VECTOR(0.25, -0.5, 0));
+        ASSERT_EQ(mesh.status, ERR_NONE) << what;
+        EXPECT_FALSE(mesh.report.facesDropped) << what;
+        for (const TRIANGLELIST* list : mesh.all()) {
+            EXPECT_TRUE(meshcheck::AllFinite(*list)) << what;
+        }
+        EXPECT_TRUE(closed(mesh.all())) << what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SerifAndSansFonts, ClosedSolids,
+    testing::Combine(testing::ValuesIn(kBevelFonts), testing::ValuesIn(kBevelSettings)),
+    [](const testing::TestParamInfo<ClosedSolids::ParamType>& param) {
+        std::string name = std::string(std::get<0>(param.param).name) +
+                           (std::get<1>(param.param).bevelType == ROUND ? "Round" : "Flat");
+        name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+        return name;
+    });
+
+// ---------------------------------------------------------------------------------------------
+// The exact path keeps its files
+
+namespace {
+
+// Whether the bisector insets of a glyph by `cut` break any rule of the exact path, found by
+// comparing every pair of edges: an inset turned inside out, two edges of one inset that are not
+// neighbours meeting (or neighbours folding back onto each other), an inset meeting another inset
+// or any outline, or insets nested otherwise than their outlines.
+bool insetsBreakARule(const TTFont& font, uint16_t glyph, const AmbrelOptions& options,
+                      double cut) {
+    std::vector<POLYGON> outlines, insets;
+    for (uint16_t c = 0; c < font.NumContours(glyph); ++c) {
+        POLYGON outline;
+        PolygonizeContour(font, glyph, c, options.resolution, 0.0, outline);
+        if (outline.numpoints() < 3) continue;
+        POLYGON inset;
+        outline.Shrink(inset, cut);
+        if (inset.findOrientation() != outline.orientation) return true;
+        outlines.push_back(outline);
+        insets.push_back(inset);
+    }
+    for (size_t c = 0; c < insets.size(); ++c) {
+        const std::vector<VECTOR>& a = insets[c].vertices;
+        const size_t n = a.size();
+        for (size_t i = 0; i < n; ++i) {
+            const VECTOR& p = a[i];
+            const VECTOR& q = a[(i + 1) % n];
+            for (size_t d = 0; d < insets.size(); ++d) {
+                for (const std::vector<VECTOR>* other : {&insets[d].vertices, &outlines[d].vertices}) {
+                    const size_t m = other->size();
+                    for (size_t j = 0; j < m; ++j) {
+                        const VECTOR& r = (*other)[j];
+                        const VECTOR& s = (*other)[(j + 1) % m];
+                        if (other == &insets[c].vertices) {
+                            if (j == i) continue;
+                            if ((i + 1) % n == j || (j + 1) % n == i) {
+                                // Neighbours share a point; they may only not run back over it.
+                                const VECTOR& shared = (i + 1) % n == j ? q : p;
+                                const VECTOR& u = (i + 1) % n == j ? p : q;
+                                const VECTOR& v = (i + 1) % n == j ? s : r;
+                                const double cross = (u.x - shared.x) * (v.y - shared.y) -
+                                                     (v.x - shared.x) * (u.y - shared.y);
+                                const double along = (u.x - shared.x) * (v.x - shared.x) +
+                                                     (u.y - shared.y) * (v.y - shared.y);
+                                if (cross == 0 && along > 0) return true;
+                                continue;
+                            }
+                        }
+                        if (SegmentsMeet(p, q, r, s)) return true;
+                    }
+                }
+            }
+        }
+    }
+    for (size_t c = 0; c < insets.size(); ++c) {
+        for (size_t d = 0; d < insets.size(); ++d) {
+            if (c != d && insets[c].isInside(insets[d]) != outlines[c].isInside(outlines[d])) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+struct RecordedFile {
+    const char* fixture;
+    const char* font;
+};
+
+// Reads a file of recorded hashes: its option words (from the first line, after "options: ")
+// and, per character, the builders' status and the hash.
+struct Recording {
+    std::vector<std::string> words;
+    std::vector<std::tuple<uint16_t, uint16_t, std::string>> characters;
+};
+
+Recording readRecording(const std::string& path) {
+    Recording recording;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    const size_t at = line.find("options: ");
+    std::istringstream words(at == std::string::npos ? "" : line.substr(at + 9));
+    for (std::string word; words >> word;) recording.words.push_back(word);
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        unsigned code = 0, status = 0;
+        std::string hash;
+        fields >> code >> status >> hash;
+        recording.characters.emplace_back(static_cast<uint16_t>(code), static_cast<uint16_t>(status),
+                                          hash);
+    }
+    return recording;
+}
+
+const RecordedFile kRecordedFiles[] = {
+    {"DejaVuSans-flat.txt", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+    {"DejaVuSans-round.txt", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+    {"LiberationSans-Regular-flat.txt",
+     "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"},
+    {"LiberationSans-Regular-round.txt",
+     "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"},
+};
+
+void PrintTo(const RecordedFile& file, std::ostream* out) { *out << file.fixture; }
+
+class ExactPath : public testing::TestWithParam<RecordedFile> {};
+
+}  // namespace
+
+// The files recorded before the robust path existed, for DejaVu Sans and Liberation Sans with
+// cut=0.02 and both bevel types: every character that keeps the exact path gives the same file
+// byte for byte. A character that built before takes the other path exactly when its insets break
+// a rule of the exact path, as a check of every pair of edges decides; one that failed before
+// takes it always; plain letters keep the exact path.
+TEST_P(ExactPath, KeepsTheRecordedFileOfEveryCharacterItBuilds) {
+    const RecordedFile& r = GetParam();
+    const std::string plainLetters = "HILOTilo";
+    TTFont font(r.font, "", MS);
+    if (font.status != ERR_NONE) GTEST_SKIP() << r.font << " is not installed";
+    const Recording recording = readRecording(std::string(AMBREL_SOURCE_DIR) +
+                                              "/tests/fixtures/exact_path/" + r.fixture);
+    ASSERT_EQ(recording.characters.size(), 158u);
+    AmbrelOptions options;
+    int errorCode = 0, errorIndex = 0;
+    ASSERT_EQ(ParseOptions(recording.words, options, errorCode, errorIndex), 1);
+    options.verbose = 0;
+    options.outputFormat = POV;
+    for (const auto& [code, status, hash] : recording.characters) {
+        const std::string what = "code " + std::to_string(code);
+        uint16_t now = ERR_NONE;
+        GlyphReport report;
+        const std::string file = glyphfile::Write(font, code, options, now, &report);
+        ASSERT_EQ(now, ERR_NONE) << what;
+        EXPECT_FALSE(report.facesDropped) << what;
+        const bool exact = report.frontExact && report.backExact;
+        if (status == ERR_NONE) {
+            const bool broken =
+                insetsBreakARule(font, font.getGlyphIndex(code), options, options.frontFaceCut);
+            EXPECT_EQ(exact, !broken) << what;
+        } else {
+            EXPECT_FALSE(exact) << what;
+        }
+        if (exact) {
+            EXPECT_EQ(glyphfile::Hash(file), hash) << what;
+        }
+        if (plainLetters.find(static_cast<char>(code)) != std::string::npos) {
+            EXPECT_TRUE(exact) << what;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DejaVuAndLiberationSans, ExactPath, testing::ValuesIn(kRecordedFiles),
+                         [](const testing::TestParamInfo<RecordedFile>& param) {
+                             std::string name = param.param.fixture;
+                             name = name.substr(0, name.find('.'));
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// The robust path on small glyphs
+
+namespace {
+
+// Glyphs (1000 units per em) whose insets by a cut of 0.02 em break the exact path's rules.
+struct RobustCase {
+    const char* name;
+    std::vector<Contour> contours;
+    bool keepsAFace;
+};
+
+const std::vector<RobustCase>& robustCases() {
+    static const std::vector<RobustCase> cases = {
+        // thinner than twice the cut: the inset turns inside out and nothing of the face is left
+        {"bar", {{{0, 0}, {0, 30}, {1000, 30}, {1000, 0}}}, false},
+        // a ring whose wall is thinner than twice the cut: outline and hole insets cross
+        {"thin ring", {clockwiseSquare(0, 1000), counterClockwiseSquare(30, 970)}, false},
+        // a tab thinner than twice the cut on a thick block: its inset crosses itself
+        {"tab",
+         {{{0, 0}, {0, 300}, {495, 300}, {495, 400}, {505, 400}, {505, 300}, {1000, 300}, {1000, 0}}},
+         true},
+        // an I with hairline serifs
+        {"serif I",
+         {{{200, 0}, {200, 30}, {400, 30}, {400, 970}, {200, 970}, {200, 1000}, {800, 1000},
+           {800, 970}, {600, 970}, {600, 30}, {800, 30}, {800, 0}}},
+         true},
+        // two overlapping squares, as components of a composite may overlap
+        {"overlap", {clockwiseSquare(0, 600), clockwiseSquare(400, 1000)}, true},
+    };
+    return cases;
+}
+
+// Twice the signed area of a triangle in the x-y plane.
+double twiceArea(const TRIANGLE& t) {
+    return (t.vertex2.x - t.vertex1.x) * (t.vertex3.y - t.vertex1.y) -
+           (t.vertex3.x - t.vertex1.x) * (t.vertex2.y - t.vertex1.y);
+}
+
+double distanceToSegment(const VECTOR& p, const VECTOR& a, const VECTOR& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    double t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy);
+    t = std::max(0.0, std::min(1.0, t));
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+bool sameVector(const VECTOR& a, const VECTOR& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// Checks one side's face and bevel of a robust glyph: they tile the glyph's area exactly once,
+// the bevel runs from outline points at the wall level to points at least the cut inside at the
+// face plane, and its normals follow the bevel type.
+void expectRobustSide(const std::vector<POLYGON>& outlines, double area, const TRIANGLELIST& face,
+                      const TRIANGLELIST& bevel, double zFace, double zWall, double cut,
+                      uint16_t bevelType, const std::string& what) {
+    const double up = zFace > zWall ? 1 : -1;
+    double covered = 0;
+    for (const TRIANGLE& t : Triangles(face)) {
+        covered += std::fabs(twiceArea(t)) / 2;
+        for (const VECTOR* v : {&t.vertex1, &t.vertex2, &t.vertex3}) EXPECT_EQ(v->z, zFace) << what;
+    }
+    for (const TRIANGLE& t : Triangles(bevel)) {
+        EXPECT_GT(twiceArea(t), 0) << what;
+        covered += twiceArea(t) / 2;
+        const VECTOR* corners[3] = {&t.vertex1, &t.vertex2, &t.vertex3};
+        const VECTOR* normals[3] = {&t.normal1, &t.normal2, &t.normal3};
+        bool allOnOutline = true;
+        for (int k = 0; k < 3; ++k) {
+            const VECTOR& v = *corners[k];
+            double nearest = 1e9;
+            bool outlinePoint = false;
+            for (const POLYGON& outline : outlines) {
+                const size_t n = outline.vertices.size();
+                for (size_t j = 0; j < n; ++j) {
+                    nearest = std::min(nearest, distanceToSegment(v, outline.vertices[j],
+                                                                  outline.vertices[(j + 1) % n]));
+                    outlinePoint |= v.x == outline.vertices[j].x && v.y == outline.vertices[j].y;
+                }
+            }
+            if (v.z == zWall) {
+                EXPECT_TRUE(outlinePoint) << what;
+            } else {
+                EXPECT_EQ(v.z, zFace) << what;
+                EXPECT_GE(nearest, cut * (1 - 1e-6)) << what;
+                allOnOutline = false;
+            }
+        }
+        const VECTOR faceNormal(0, 0, up);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(normals[k]->Length(), 1, 1e-12) << what;
+        if (allOnOutline) {
+            for (int k = 0; k < 3; ++k) EXPECT_TRUE(sameVector(*normals[k], faceNormal) || normals[k]->z == up) << what;
+        } else if (bevelType == FLAT) {
+            EXPECT_TRUE(sameVector(t.normal1, t.normal2) && sameVector(t.normal2, t.normal3)) << what;
+            EXPECT_GT(t.normal1.z * up, 0) << what;
+            EXPECT_NEAR(Dot(t.normal1, t.vertex2 - t.vertex1), 0, 1e-12) << what;
+            EXPECT_NEAR(Dot(t.normal1, t.vertex3 - t.vertex1), 0, 1e-12) << what;
+        } else {
+            for (int k = 0; k < 3; ++k) {
+                if (corners[k]->z == zFace) {
+                    EXPECT_EQ(normals[k]->x, 0) << what;
+                    EXPECT_EQ(normals[k]->y, 0) << what;
+                    EXPECT_EQ(normals[k]->z, up) << what;
+                } else {
+                    EXPECT_EQ(normals[k]->z, 0) << what;
+                }
+            }
+        }
+    }
+    EXPECT_NEAR(covered, area, 1e-12) << what;
+}
+
+}  // namespace
+
+// Where the insets break the rules, each side's face and bevel come from the real offset: the
+// solid closes, face and bevel tile the glyph's area, the bevel joins the outline at the wall
+// level to points at least the cut inside, and the walls are exactly those of CreateSides.
+TEST(RobustBevels, FacesAndBandsTileTheGlyphAndMeetTheWalls) {
+    std::vector<std::vector<Contour>> glyphs;
+    for (const RobustCase& c : robustCases()) glyphs.push_back(c.contours);
+    const TTFont font = fontOf(glyphs, 1000);
+    for (uint16_t bevelType : {FLAT, ROUND}) {
+        for (size_t i = 0; i < robustCases().size(); ++i) {
+            const RobustCase& c = robustCases()[i];
+            const std::string what = std::string(c.name) + (bevelType == FLAT ? ", flat" : ", round");
+            const uint16_t glyph = static_cast<uint16_t>(i + 1);
+            AmbrelOptions options = quietOptions();
+            options.frontFaceCut = options.backFaceCut = 0.02;
+            options.frontSideCut = options.backSideCut = 0.02;
+            options.bevelType = bevelType;
+            const VECTOR placement(0.5, -0.25, 0);
+            CharacterMesh mesh;
+            buildCharacter(font, glyph, options, mesh, placement);
+            ASSERT_EQ(mesh.status, ERR_NONE) << what;
+            EXPECT_FALSE(mesh.report.frontExact) << what;
+            EXPECT_FALSE(mesh.report.backExact) << what;
+            EXPECT_FALSE(mesh.report.facesDropped) << what;
+            EXPECT_TRUE(closed(mesh.all())) << what;
+            EXPECT_EQ(mesh.lists[0].count > 0, c.keepsAFace) << what;
+            EXPECT_EQ(mesh.lists[1].count > 0, c.keepsAFace) << what;
+
+            GlyphMesh exact;
+            buildGlyph(font, glyph, options, exact, placement);
+            const std::vector<TRIANGLE> walls = Triangles(mesh.lists[4]);
+            const std::vector<TRIANGLE> exactWalls = Triangles(exact.sides);
+            ASSERT_EQ(walls.size(), exactWalls.size()) << what;
+            for (size_t t = 0; t < walls.size(); ++t) {
+                EXPECT_TRUE(sameVector(walls[t].vertex1, exactWalls[t].vertex1) &&
+                            sameVector(walls[t].vertex2, exactWalls[t].vertex2) &&
+                            sameVector(walls[t].vertex3, exactWalls[t].vertex3) &&
+                            sameVector(walls[t].normal1, exactWalls[t].normal1) &&
+                            sameVector(walls[t].normal3, exactWalls[t].normal3))
+                    << what << ", wall " << t;
+            }
+
+            std::vector<POLYGON> outlines(c.contours.size());
+            double area = 0;
+            for (size_t k = 0; k < outlines.size(); ++k) {
+                PolygonizeContour(font, glyph, static_cast<uint16_t>(k), 5, 0.0, outlines[k]);
+                outlines[k].Translate(placement);
+                const std::vector<VECTOR>& p = outlines[k].vertices;
+                for (size_t j = 0; j < p.size(); ++j) {
+                    const VECTOR& q = p[(j + 1) % p.size()];
+                    area -= (p[j].x * q.y - q.x * p[j].y) / 2;
+                }
+            }
+            expectRobustSide(outlines, area, mesh.lists[0], mesh.lists[2], 0.1, 0.08, 0.02,
+                             bevelType, what + ", front");
+            expectRobustSide(outlines, area, mesh.lists[1], mesh.lists[3], -0.1, -0.08, 0.02,
+                             bevelType, what + ", back");
+        }
+    }
+}
+
+// A glyph whose faces cannot be built at all (its second contour runs back and forth along a
+// line, enclosing nothing) keeps exactly its walls, with and without a cut, and says so.
+TEST(RobustBevels, GlyphWithoutAnyFaceKeepsItsWallsAlone) {
+    for (double cut : {0.0, 0.02}) {
+        AmbrelOptions options = quietOptions();
+        options.frontFaceCut = options.backFaceCut = cut;
+        options.frontSideCut = options.backSideCut = cut;
+        CharacterMesh mesh;
+        buildCharacter(fixtureFont(), kNoEar, options, mesh);
+        ASSERT_EQ(mesh.status, ERR_NONE) << cut;
+        EXPECT_TRUE(mesh.report.facesDropped) << cut;
+        for (int list = 0; list < 4; ++list) EXPECT_EQ(mesh.lists[list].count, 0) << cut;
+        TRIANGLELIST frontBevels, backBevels, sides;
+        ASSERT_EQ(CreateSides(fixtureFont(), kNoEar, options, VECTOR(), frontBevels, backBevels,
+                              sides),
+                  ERR_NONE);
+        EXPECT_EQ(mesh.lists[4].count, sides.count) << cut;
+        EXPECT_GT(sides.count, 0) << cut;
+    }
+}
+
+// A negative cut makes the faces overhang the walls. Where the bisector insets of two contours
+// cross, the overhang comes from the real offset of each region too, and the solid still closes.
+TEST(RobustBevels, OverhangingFacesCloseWhereOutwardInsetsCross) {
+    const TTFont font = fontOf({{clockwiseSquare(0, 600), clockwiseSquare(400, 1000)},
+                                {{{0, 0}, {0, 1000}, {100, 1000}, {100, 0}},
+                                 {{130, 0}, {130, 1000}, {230, 1000}, {230, 0}}}},
+                               1000);
+    for (uint16_t glyph : {1, 2}) {
+        for (uint16_t bevelType : {FLAT, ROUND}) {
+            AmbrelOptions options = quietOptions();
+            options.frontFaceCut = options.backFaceCut = -0.02;
+            options.frontSideCut = options.backSideCut = 0.02;
+            options.bevelType = bevelType;
+            CharacterMesh mesh;
+            buildCharacter(font, glyph, options, mesh);
+            const std::string what = "glyph " + std::to_string(glyph);
+            ASSERT_EQ(mesh.status, ERR_NONE) << what;
+            EXPECT_FALSE(mesh.report.frontExact) << what;
+            EXPECT_FALSE(mesh.report.facesDropped) << what;
+            EXPECT_TRUE(closed(mesh.all())) << what;
+            // The underside of the overhang faces away from the face.
+            if (bevelType != FLAT) continue;
+            for (const TRIANGLE& t : Triangles(mesh.lists[2])) EXPECT_LE(t.normal1.z, 0) << what;
+        }
+    }
+}
+
+// Outlines a damaged font may hold (crossing themselves, running back over themselves, folded
+// to a line, made of two points) neither crash nor hang either path: the status is ERR_NONE,
+// every number is finite, and the walls are there.
+TEST(RobustBevels, DamagedOutlinesNeitherCrashNorHang) {
+    const std::vector<std::vector<Contour>> glyphs = {
+        {{{0, 0}, {1000, 1000}, {1000, 0}, {0, 1000}}},                              // bow tie
+        {{{500, 1000}, {800, 0}, {0, 600}, {1000, 600}, {200, 0}}},                  // pentagram
+        {{{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}, {0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}}},
+        {clockwiseSquare(0, 1000), clockwiseSquare(0, 1000)},                        // twice over
+        {clockwiseSquare(0, 1000), counterClockwiseSquare(0, 500)},                  // hole on it
+        {{{0, 0}, {500, 500}, {1000, 1000}}, clockwiseSquare(0, 1000)},              // a line
+        {{{0, 0}, {30, 1000}, {60, 0}, {90, 1000}, {120, 0}, {150, 1000}, {180, 0}}},  // zigzag
+    };
+    const TTFont font = fontOf(glyphs, 1000);
+    for (double cut : {0.0, 0.02, -0.02, 0.3}) {
+        for (uint16_t glyph = 1; glyph <= glyphs.size(); ++glyph) {
+            const std::string what = "glyph " + std::to_string(glyph) + ", cut " + std::to_string(cut);
+            AmbrelOptions options = quietOptions();
+            options.frontFaceCut = options.backFaceCut = cut;
+            options.frontSideCut = options.backSideCut = 0.02;
+            CharacterMesh mesh;
+            buildCharacter(font, glyph, options, mesh);
+            ASSERT_EQ(mesh.status, ERR_NONE) << what;
+            EXPECT_GT(mesh.lists[4].count, 0) << what;
+            for (const TRIANGLELIST* list : mesh.all()) EXPECT_TRUE(meshcheck::AllFinite(*list)) << what;
+        }
+    }
 }

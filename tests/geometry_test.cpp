@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <iomanip>
 #include <limits>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -827,6 +830,266 @@ TEST(PolygonOperations, DegenerateInputStaysFinite) {
             joined.Combine(hole);
             joined.Shrink(0.05);
             ASSERT_TRUE(AllFinite(joined.vertices)) << "n " << n << " code " << code;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Segments
+
+TEST(SegmentsMeet, CrossingTouchingAndMissing) {
+    struct Case {
+        const char* name;
+        VECTOR a, b, c, d;
+        bool meet;
+    };
+    const Case cases[] = {
+        {"crossing", {0, 0, 0}, {2, 2, 0}, {0, 2, 0}, {2, 0, 0}, true},
+        {"sharing an end", {0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 1, 0}, true},
+        {"one end on the other", {0, 0, 0}, {2, 0, 0}, {1, 0, 0}, {1, 5, 0}, true},
+        {"overlapping on a line", {0, 0, 0}, {2, 0, 0}, {1, 0, 0}, {3, 0, 0}, true},
+        {"apart on a line", {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, false},
+        {"parallel", {0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1, 0}, false},
+        {"short of the other", {0, 0, 0}, {2, 0, 0}, {1, 0.5, 0}, {1, 3, 0}, false},
+        {"a point on a segment", {1, 0, 0}, {1, 0, 0}, {0, 0, 0}, {2, 0, 0}, true},
+        {"a point off it", {1, 1, 0}, {1, 1, 0}, {0, 0, 0}, {2, 0, 0}, false},
+        {"depth ignored", {0, 0, 5}, {2, 2, 5}, {0, 2, -1}, {2, 0, -1}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SegmentsMeet(c.a, c.b, c.c, c.d), c.meet) << c.name;
+        EXPECT_EQ(SegmentsMeet(c.c, c.d, c.a, c.b), c.meet) << c.name << ", swapped";
+        EXPECT_EQ(SegmentsMeet(c.b, c.a, c.d, c.c), c.meet) << c.name << ", reversed";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Regions bounded by loops
+
+namespace {
+
+GridLoop Loop(std::initializer_list<std::pair<int64_t, int64_t>> points) {
+    GridLoop loop;
+    for (const auto& p : points) loop.push_back(GridPoint{p.first, p.second});
+    return loop;
+}
+
+// An axis-aligned square, counter-clockwise, or clockwise when `clockwise`.
+GridLoop Square(int64_t lo, int64_t hi, bool clockwise = false) {
+    if (clockwise) return Loop({{lo, lo}, {lo, hi}, {hi, hi}, {hi, lo}});
+    return Loop({{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}});
+}
+
+GridLoop Rectangle(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    return Loop({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+}
+
+// A regular polygon of integer points around the origin.
+GridLoop Regular(int corners, double radius, bool clockwise) {
+    GridLoop loop;
+    for (int k = 0; k < corners; ++k) {
+        const double angle = (clockwise ? -2 : 2) * std::acos(-1.0) * k / corners;
+        loop.push_back(GridPoint{std::llround(radius * std::cos(angle)),
+                                 std::llround(radius * std::sin(angle))});
+    }
+    return loop;
+}
+
+const GridPoint& Corner(const std::vector<GridLoop>& loops, const LoopVertex& v) {
+    return loops[v.loop][v.point];
+}
+
+double TwiceArea(const GridPoint& a, const GridPoint& b, const GridPoint& c) {
+    return double(b.x - a.x) * double(c.y - a.y) - double(c.x - a.x) * double(b.y - a.y);
+}
+
+}  // namespace
+
+// A region cut into triangles is covered exactly once: every triangle turns counter-clockwise,
+// their areas add up to the region's, every loop edge is the side of exactly one triangle and
+// every other side is shared by two, and every loop point is a corner.
+TEST(TriangulateLoops, CoversTheRegionOnceWithTheLoopsOwnPoints) {
+    struct Case {
+        const char* name;
+        std::vector<GridLoop> loops;
+        double twiceArea;
+    };
+    GridLoop dense;
+    for (int64_t x = 0; x <= 10; ++x) dense.push_back(GridPoint{x, 0});
+    dense.push_back(GridPoint{10, 10});
+    dense.push_back(GridPoint{0, 10});
+    const Case cases[] = {
+        {"square", {Square(0, 10)}, 200},
+        {"clockwise square", {Square(0, 10, true)}, 200},
+        {"collinear points along an edge", {dense}, 200},
+        {"comb",
+         {Loop({{0, 0}, {10, 0}, {10, 10}, {8, 10}, {8, 2}, {6, 2}, {6, 10}, {4, 10}, {4, 2},
+                {2, 2}, {2, 10}, {0, 10}})},
+         136},
+        {"ring", {Square(0, 10), Square(3, 7, true)}, 168},
+        {"ring with both loops the same way", {Square(0, 10), Square(3, 7)}, 168},
+        {"hole, island and the island's hole",
+         {Square(8, 12), Square(0, 20), Square(5, 15), Square(2, 18)}, 456},
+        {"three holes in a row",
+         {Rectangle(0, 0, 30, 10), Rectangle(2, 2, 8, 8), Rectangle(12, 2, 18, 8),
+          Rectangle(22, 2, 28, 8)},
+         600 - 3 * 72},
+        {"thin band", {Square(0, 100), Square(1, 99)}, 20000 - 2 * 98 * 98},
+        {"two regions side by side", {Square(0, 10), Rectangle(20, 0, 30, 10)}, 400},
+    };
+    for (const Case& c : cases) {
+        std::vector<LoopTriangle> triangles;
+        ASSERT_TRUE(TriangulateLoops(c.loops, triangles)) << c.name;
+        double total = 0;
+        std::map<std::pair<std::pair<uint32_t, uint32_t>, std::pair<uint32_t, uint32_t>>, int> sides;
+        std::set<std::pair<uint32_t, uint32_t>> used;
+        for (const LoopTriangle& t : triangles) {
+            for (const LoopVertex& v : t) {
+                ASSERT_LT(v.loop, c.loops.size()) << c.name;
+                ASSERT_LT(v.point, c.loops[v.loop].size()) << c.name;
+                used.insert({v.loop, v.point});
+            }
+            const double twice = TwiceArea(Corner(c.loops, t[0]), Corner(c.loops, t[1]),
+                                           Corner(c.loops, t[2]));
+            EXPECT_GT(twice, 0) << c.name;
+            total += twice;
+            for (int k = 0; k < 3; ++k) {
+                std::pair<uint32_t, uint32_t> u{t[k].loop, t[k].point};
+                std::pair<uint32_t, uint32_t> w{t[(k + 1) % 3].loop, t[(k + 1) % 3].point};
+                ++sides[std::minmax(u, w)];
+            }
+        }
+        EXPECT_EQ(total, c.twiceArea) << c.name;
+        size_t points = 0;
+        for (uint32_t l = 0; l < c.loops.size(); ++l) {
+            const uint32_t n = static_cast<uint32_t>(c.loops[l].size());
+            points += n;
+            for (uint32_t p = 0; p < n; ++p) {
+                const std::pair<uint32_t, uint32_t> u{l, p}, w{l, (p + 1) % n};
+                EXPECT_EQ(sides[std::minmax(u, w)], 1) << c.name << ": loop " << l << " edge " << p;
+            }
+        }
+        EXPECT_EQ(used.size(), points) << c.name;
+        for (const auto& side : sides) {
+            const bool loopEdge = side.first.first.first == side.first.second.first &&
+                                  (side.first.first.second + 1 == side.first.second.second ||
+                                   (side.first.second.second + 1) %
+                                           c.loops[side.first.first.first].size() ==
+                                       side.first.first.second);
+            if (!loopEdge) {
+                EXPECT_EQ(side.second, 2) << c.name;
+            }
+        }
+    }
+}
+
+// Ear cutting alone leaves fans of long thin triangles; the result is Delaunay instead: no corner
+// lies inside the circle of the triangle across an inner edge.
+TEST(TriangulateLoops, InnerEdgesAreDelaunay) {
+    const std::vector<GridLoop> loops = {Regular(48, 100000, false), Regular(24, 60000, true)};
+    std::vector<LoopTriangle> triangles;
+    ASSERT_TRUE(TriangulateLoops(loops, triangles));
+    for (const LoopTriangle& t : triangles) {
+        const GridPoint& a = Corner(loops, t[0]);
+        const GridPoint& b = Corner(loops, t[1]);
+        const GridPoint& c = Corner(loops, t[2]);
+        // The circle through a, b and c.
+        const double d = 2 * TwiceArea(a, b, c);
+        const double a2 = double(a.x) * a.x + double(a.y) * a.y;
+        const double b2 = double(b.x) * b.x + double(b.y) * b.y;
+        const double c2 = double(c.x) * c.x + double(c.y) * c.y;
+        const double ux = (a2 * (b.y - c.y) + b2 * (c.y - a.y) + c2 * (a.y - b.y)) / d;
+        const double uy = (a2 * (c.x - b.x) + b2 * (a.x - c.x) + c2 * (b.x - a.x)) / d;
+        const double r = std::hypot(a.x - ux, a.y - uy);
+        for (const GridLoop& loop : loops) {
+            for (const GridPoint& p : loop) {
+                EXPECT_GE(std::hypot(p.x - ux, p.y - uy), r * (1 - 1e-9));
+            }
+        }
+    }
+}
+
+TEST(TriangulateLoops, RefusesLoopsOfFewerThanThreePoints) {
+    std::vector<LoopTriangle> triangles;
+    EXPECT_FALSE(TriangulateLoops({Square(0, 10), Loop({{2, 2}, {5, 5}})}, triangles));
+    EXPECT_TRUE(TriangulateLoops({}, triangles));
+    EXPECT_TRUE(triangles.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Offsetting regions
+
+namespace {
+
+double LoopTwiceArea(const GridLoop& loop) {
+    double sum = 0;
+    for (size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
+        sum += double(loop[j].x) * double(loop[i].y) - double(loop[i].x) * double(loop[j].y);
+    }
+    return sum;
+}
+
+VECTOR Point(const GridPoint& p) { return VECTOR(double(p.x), double(p.y), 0); }
+
+}  // namespace
+
+// The offset region lies the distance inside the given one: its area is as the geometry says,
+// vanishing and pinched-off parts included, every point keeps the distance from every given edge,
+// and no loop of the result meets itself or another.
+TEST(OffsetInward, ShrinksRegionsAndResolvesWhatVanishesOrPinches) {
+    struct Case {
+        const char* name;
+        std::vector<GridLoop> loops;
+        size_t loopCount;
+        double area;
+    };
+    const GridLoop dumbbell = Loop({{0, 0}, {400, 0}, {400, 150}, {600, 150}, {600, 0}, {1000, 0},
+                                    {1000, 400}, {600, 400}, {600, 250}, {400, 250}, {400, 400},
+                                    {0, 400}});
+    const Case cases[] = {
+        {"square", {Square(0, 1000)}, 1, 800.0 * 800},
+        {"clockwise square", {Square(0, 1000, true)}, 1, 800.0 * 800},
+        {"bar thinner than twice the distance", {Rectangle(0, 0, 1000, 150)}, 0, 0},
+        {"dumbbell whose neck vanishes", {dumbbell}, 2, 2 * 200.0 * 200},
+        {"ring", {Square(0, 1000, true), Square(300, 700)}, 2, 800.0 * 800 - 600.0 * 600},
+        {"ring whose wall vanishes", {Square(0, 1000, true), Square(150, 850)}, 0, 0},
+    };
+    const double distance = 100;
+    for (const Case& c : cases) {
+        std::vector<GridLoop> result;
+        ASSERT_TRUE(OffsetInward(c.loops, distance, 2.0, result)) << c.name;
+        EXPECT_EQ(result.size(), c.loopCount) << c.name;
+        double area = 0;
+        for (const GridLoop& loop : result) area += LoopTwiceArea(loop) / 2;
+        EXPECT_NEAR(std::fabs(area), c.area, 1.0) << c.name;
+        std::vector<std::pair<VECTOR, VECTOR>> edges;
+        for (const GridLoop& loop : result) {
+            for (size_t i = 0; i < loop.size(); ++i) {
+                const VECTOR p = Point(loop[i]);
+                for (const GridLoop& given : c.loops) {
+                    for (size_t j = 0; j < given.size(); ++j) {
+                        const VECTOR a = Point(given[j]);
+                        const VECTOR b = Point(given[(j + 1) % given.size()]);
+                        const double dx = b.x - a.x, dy = b.y - a.y;
+                        double t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy);
+                        t = std::max(0.0, std::min(1.0, t));
+                        EXPECT_GE(std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy), distance - 1)
+                            << c.name;
+                    }
+                }
+            }
+        }
+        for (size_t l = 0; l < result.size(); ++l) {
+            for (size_t m = l; m < result.size(); ++m) {
+                const size_t n = result[l].size(), k = result[m].size();
+                for (size_t i = 0; i < n; ++i) {
+                    for (size_t j = 0; j < k; ++j) {
+                        if (l == m && (j <= i || j == i + 1 || (i == 0 && j == n - 1))) continue;
+                        EXPECT_FALSE(SegmentsMeet(Point(result[l][i]), Point(result[l][(i + 1) % n]),
+                                                  Point(result[m][j]), Point(result[m][(j + 1) % k])))
+                            << c.name;
+                    }
+                }
+            }
         }
     }
 }

@@ -1015,8 +1015,14 @@ TEST(OutputObjects, ProgressText) {
 
 // A builder's failure ends generation at once: its status comes back, nothing is written, and
 // the progress line stays open after the characters done so far.
-TEST(OutputObjects, BuilderFailureWritesNothing) {
+// A character whose faces cannot be built at all (its second contour runs back and forth along
+// a line) no longer fails the string: it keeps its walls, the verbose console names it in a
+// warning, and the other characters and the file come out whole in every format.
+TEST(OutputObjects, CharacterWithoutFacesIsWarnedAboutAndTheRunGoesOn) {
     TTFont font = LayoutFont();
+    const std::string warning =
+        "\n   WARNING: Unable to build the faces and bevels of character \"X\" (code 88); it has "
+        "its side walls only.\n";
     for (uint16_t format : {RAW, POV, RIB, DXF, VIVID, RAD}) {
         AmbrelOptions options;
         options.outputFormat = format;
@@ -1028,11 +1034,41 @@ TEST(OutputObjects, BuilderFailureWritesNothing) {
             generated = Generate(font, options);
             console = WithoutSpinner(capture.text());
         }
-        EXPECT_EQ(generated.status, ERR_TRIANGULATE) << format;
-        EXPECT_EQ(generated.text, "") << format;
-        EXPECT_TRUE(std::regex_match(console, std::regex("Generating triangles\\.\\.\\.\\[AV[-/|\\\\]")))
-            << console;
+        EXPECT_EQ(generated.status, ERR_NONE) << format;
+        EXPECT_NE(generated.text, "") << format;
+        EXPECT_EQ(console, "Generating triangles...[AV" + warning + "XO]...Done!\nWriting output...Done!\n")
+            << format;
     }
+
+    // Quietly, the same run prints nothing; the X has walls and no face: the faces of the
+    // string are those of A, V and O alone.
+    AmbrelOptions options = QuietOptions();
+    options.outputFormat = POV;
+    SetString(options, "AVXO");
+    AmbrelOptions without = options;
+    SetString(without, "AVO");
+    std::string console;
+    Generated withX, withoutX;
+    {
+        CapturedConsole capture;
+        withX = Generate(font, options);
+        withoutX = Generate(font, without);
+        console = capture.text();
+    }
+    EXPECT_EQ(console, "");
+    const auto countOf = [](const std::string& text, const std::string& what) {
+        size_t count = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+        return count;
+    };
+    // The front and back face groups stand before the walls in the file.
+    const auto faceTriangles = [&](const std::string& text) {
+        const size_t front = text.find("#declare FF_");
+        const size_t sides = text.find("#declare S_");
+        return countOf(text.substr(front, sides - front), "triangle");
+    };
+    EXPECT_EQ(faceTriangles(withX.text), faceTriangles(withoutX.text));
+    EXPECT_GT(countOf(withX.text, "triangle"), countOf(withoutX.text, "triangle"));
 }
 
 // The written object is one closed solid per character: faces, walls and bevels of every
@@ -1166,6 +1202,45 @@ TEST(OutputObjects, KernedPairsOnLiberationSans) {
         // Both glyphs reach their extreme x at on-curve points.
         EXPECT_NEAR(object.Extent().xMax, pen + xMaxRight / u, 1e-12) << pair;
         EXPECT_NEAR(object.Extent().xMin, 0, 1e-12) << pair;
+    }
+}
+
+// POV-Ray parses and renders what the program writes for a line of serif letters whose serifs and
+// hairlines are thinner than twice the cut, with both bevel types, and the letters show.
+TEST(PovRay, RendersALineOfBevelledSerifLetters) {
+    if (!HaveCommand("povray")) GTEST_SKIP() << "povray is not installed";
+    const std::string fonts = "/usr/share/fonts/truetype/liberation";
+    if (ReadFile(fonts + "/LiberationSerif-Regular.ttf").empty()) {
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    }
+    for (const char* bevelType : {"bevel-type=FLAT", "bevel-type=ROUND"}) {
+        SCOPED_TRACE(bevelType);
+        TempDir dir;
+        const Outcome run = RunAmbrel(dir, {"font=LiberationSerif-Regular.ttf", "font-path=" + fonts,
+                                            "string=RAVWMgkx&", "cut=0.02", bevelType,
+                                            "verbose=OFF", "output=serif.inc"});
+        ASSERT_EQ(run.status, 0) << run.out;
+        dir.write("scene.pov",
+                  "#version 3.0;\n"
+                  "#include \"serif.inc\"\n"
+                  "camera { location <0, -0.8, 4> up y right -x*2 look_at <0, 0, 0> angle 60 }\n"
+                  "light_source { <-3, 4, 6> color rgb <1, 1, 1> }\n"
+                  "background { color rgb <0, 0, 1> }\n"
+                  "object { AMBREL_OBJECT pigment { color rgb <1, 1, 0> } }\n");
+        const Outcome render = Shell("cd " + ShellQuoted(dir.path()) +
+                                     " && povray +Iscene.pov +Oscene.ppm +FP +W160 +H80 -D -V 2>&1");
+        EXPECT_EQ(render.status, 0) << render.out;
+        EXPECT_EQ(render.out.find("Parse Error"), std::string::npos) << render.out;
+        // The binary PPM: its header, then three bytes a pixel; the letters are what is not blue.
+        const std::string image = ReadFile(dir.file("scene.ppm"));
+        const size_t header = image.find("255\n");
+        ASSERT_NE(header, std::string::npos);
+        size_t letters = 0, pixels = 0;
+        for (size_t at = header + 4; at + 2 < image.size(); at += 3, ++pixels) {
+            if (image[at] != 0 || image[at + 1] != 0) ++letters;
+        }
+        EXPECT_EQ(pixels, 160u * 80u);
+        EXPECT_GT(letters, pixels / 20);
     }
 }
 

@@ -1,17 +1,28 @@
 #include "support/mesh_check.h"
 
+#include <algorithm>
 #include <cmath>
-#include <map>
 #include <sstream>
-#include <tuple>
 
 namespace meshcheck {
 
 namespace {
 
-using Key = std::tuple<double, double, double>;
+// A point as a sort key: x, then y, then z, compared exactly (0 and -0 count as one value, as ==
+// has it).
+struct Key {
+    double x, y, z;
+};
 
-Key key(const VECTOR& v) { return Key(v.x, v.y, v.z); }
+Key key(const VECTOR& v) { return Key{v.x, v.y, v.z}; }
+
+bool operator<(const Key& a, const Key& b) {
+    if (a.x != b.x) return a.x < b.x;
+    if (a.y != b.y) return a.y < b.y;
+    return a.z < b.z;
+}
+
+bool operator==(const Key& a, const Key& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 bool finite(const VECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -26,28 +37,47 @@ std::vector<TRIANGLE> Triangles(const TRIANGLELIST& list) {
 }
 
 std::vector<EdgeUse> UnpairedEdges(const std::vector<const TRIANGLELIST*>& lists) {
-    // Keys compare doubles exactly (0 and -0 count as one value, as == has it).
-    std::map<std::pair<Key, Key>, EdgeUse> edges;
+    // The edges are sorted rather than counted in a map: the closure tests check many large
+    // meshes, under the sanitizers too.
+    struct Edge {
+        Key low, high;
+        const VECTOR* a;
+        const VECTOR* b;
+    };
+    std::vector<Edge> edges;
     auto use = [&](const VECTOR& p, const VECTOR& q) {
         Key kp = key(p);
         Key kq = key(q);
         if (kp == kq) return;
-        auto edgeKey = kp < kq ? std::make_pair(kp, kq) : std::make_pair(kq, kp);
-        EdgeUse& edge = edges[edgeKey];
-        edge.a = kp < kq ? p : q;
-        edge.b = kp < kq ? q : p;
-        ++edge.uses;
+        if (kp < kq) {
+            edges.push_back({kp, kq, &p, &q});
+        } else {
+            edges.push_back({kq, kp, &q, &p});
+        }
     };
     for (const TRIANGLELIST* list : lists) {
-        for (const TRIANGLE& t : Triangles(*list)) {
+        for (const TRIANGLENODE* node = list->first.get(); node; node = node->next.get()) {
+            const TRIANGLE& t = *node->triangle;
             use(t.vertex1, t.vertex2);
             use(t.vertex2, t.vertex3);
             use(t.vertex3, t.vertex1);
         }
     }
+    std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) {
+        return e.low < f.low || (e.low == f.low && e.high < f.high);
+    });
     std::vector<EdgeUse> unpaired;
-    for (const auto& entry : edges) {
-        if (entry.second.uses != 2) unpaired.push_back(entry.second);
+    for (size_t i = 0; i < edges.size();) {
+        size_t j = i;
+        while (j < edges.size() && edges[j].low == edges[i].low && edges[j].high == edges[i].high) ++j;
+        if (j - i != 2) {
+            EdgeUse edge;
+            edge.a = *edges[i].a;
+            edge.b = *edges[i].b;
+            edge.uses = static_cast<int>(j - i);
+            unpaired.push_back(edge);
+        }
+        i = j;
     }
     return unpaired;
 }
