@@ -152,7 +152,9 @@ WallLevels wallLevels(const AmbrelOptions& options) {
 // ---------------------------------------------------------------------------------------------
 // Faces
 
-// A polygon of fewer than three points encloses nothing: it is neither an outline nor a hole.
+// A polygon of fewer than three points encloses nothing: it holds no other contour and makes no
+// face or band of its own. Lying inside an outline, it is still joined into it as a hole, which
+// only adds a slit to that face.
 bool enclosesArea(const POLYGON& polygon) { return polygon.numpoints() >= 3; }
 
 // How polygon l stands to polygon k in the containment matrix.
@@ -178,8 +180,7 @@ void classify(const std::vector<POLYGON>& reference, ContainmentMatrix& matrix) 
         for (size_t l = 0; l < n; ++l) {
             if (k == l) {
                 matrix.at(k, l) = SAME;
-            } else if (enclosesArea(reference[k]) && enclosesArea(reference[l]) &&
-                       reference[l].isInside(reference[k])) {
+            } else if (reference[l].isInside(reference[k])) {
                 matrix.at(k, l) = INSIDE;
             } else {
                 matrix.at(k, l) = OUTSIDE;

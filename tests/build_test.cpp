@@ -289,7 +289,7 @@ TEST(CreateFaces, JoinsHolesIntoTheOutlinesThatHoldThemDirectly) {
         {"hole joined into B only when A comes first: 2 + 8", kNestedOuterFirst, 10},
         {"hole joined into B only when B comes first too: 8 + 2", kNestedInnerFirst, 10},
         {"counter-clockwise contour inside nothing is a face", kLoneHole, 2},
-        {"a contour of two points is no hole", kSliver, 2},
+        {"a contour of two points inside an outline is joined as a hole: 4 + 2 + 2 points", kSliver, 6},
         {"empty glyph", 0, 0},
         {"glyph index beyond the font", 999, 0},
     };
