@@ -8,9 +8,11 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/shell.h"
@@ -185,8 +187,11 @@ void CheckDamagedFont(const Damaged& damaged) {
 }
 
 enum class Damage { CUT_AT_TABLE_BOUNDARIES, CUT_AT_RANDOM_LENGTHS, BYTES_CHANGED_IN_EACH_TABLE };
+const char* const DAMAGE_NAMES[] = {"CutAtTableBoundaries", "CutAtRandomLengths", "BytesChangedInEachTable"};
 
-class DamagedFont : public ::testing::TestWithParam<std::tuple<const char*, Damage>> {};
+void PrintTo(Damage damage, std::ostream* out) { *out << DAMAGE_NAMES[static_cast<int>(damage)]; }
+
+class DamagedFont : public ::testing::TestWithParam<std::tuple<std::string, Damage>> {};
 
 TEST_P(DamagedFont, EndsWithAGoodFileOrAMessage) {
     const std::string path = std::get<0>(GetParam());
@@ -206,7 +211,7 @@ TEST_P(DamagedFont, EndsWithAGoodFileOrAMessage) {
     }
 }
 
-const char* const DAMAGED_FONTS[] = {
+const std::string DAMAGED_FONTS[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
 };
@@ -214,8 +219,7 @@ const char* const DAMAGED_FONTS[] = {
 std::string CaseName(const ::testing::TestParamInfo<DamagedFont::ParamType>& param) {
     const std::string path = std::get<0>(param.param);
     const std::string font = path.find("DejaVu") != std::string::npos ? "DejaVuSans" : "LiberationSans";
-    const char* const damage[] = {"CutAtTableBoundaries", "CutAtRandomLengths", "BytesChangedInEachTable"};
-    return font + "_" + damage[static_cast<int>(std::get<1>(param.param))];
+    return font + "_" + DAMAGE_NAMES[static_cast<int>(std::get<1>(param.param))];
 }
 
 INSTANTIATE_TEST_SUITE_P(RealFonts, DamagedFont,
