@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <ostream>
 #include <random>
 #include <set>
@@ -167,7 +168,14 @@ bool CheckRun(const TempDir& dir, const std::string& what, const Words& settings
     }
     EXPECT_EQ(run.status, 1) << described << (run.status == TIMED_OUT ? ": timed out" : "");
     EXPECT_EQ(FAILURE_MESSAGES.count(run.out), 1u) << described << ": " << run.out;
-    return run.out.rfind("\nERROR:", 0) == 0;  // a font message, not a generation failure
+    const bool fontMessage = run.out.rfind("\nERROR:", 0) == 0;
+    // A glyph that cannot be built leaves the file empty; a font that cannot be used, no file.
+    if (fontMessage) {
+        EXPECT_FALSE(std::ifstream(dir.file("out.txt")).good()) << described;
+    } else {
+        EXPECT_EQ(ReadFile(dir.file("out.txt")), "") << described;
+    }
+    return fontMessage;
 }
 
 // Every format with the string, then each character alone in a format of its own. A font that
