@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -77,16 +78,29 @@ bool holdsWord(const std::string& text, const char* word) {
     return lower.find(word) != std::string::npos;
 }
 
+// The scratch directory the configuration files are written into, removed when the run ends.
+std::string& scratchDirectory() {
+    static std::string path;
+    return path;
+}
+
+void removeScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratchDirectory(), ignored);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static NullBuffer discard;
     std::cout.rdbuf(&discard);
-    char pattern[] = "/tmp/ambrel-options-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ambrel-options-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) {
         std::perror("cannot enter a scratch directory");
         std::abort();
     }
+    scratchDirectory() = pattern;
+    std::atexit(removeScratchDirectory);
     fixtureFonts();
     return 0;
 }
