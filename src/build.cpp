@@ -160,34 +160,46 @@ constexpr uint8_t OUTSIDE = 1;
 constexpr uint8_t INSIDE = 2;
 constexpr uint8_t JOINED = 3;
 
+// The containment of every pair of polygons that enclose area; any other polygon stands OUTSIDE
+// every polygon. Only the polygons that enclose area take room, so that a glyph of many empty
+// or one-point contours costs neither a matrix of their square nor a pass over it.
 class ContainmentMatrix {
 public:
-    explicit ContainmentMatrix(size_t count) : n(count), entries(count * count, OUTSIDE) {}
-    uint8_t& at(size_t k, size_t l) { return entries[k * n + l]; }
+    explicit ContainmentMatrix(const std::vector<POLYGON>& reference) : slot(reference.size(), NONE) {
+        for (size_t i = 0; i < reference.size(); ++i) {
+            if (!enclosesArea(reference[i])) continue;
+            slot[i] = areas.size();
+            areas.push_back(i);
+        }
+        entries.assign(areas.size() * areas.size(), OUTSIDE);
+    }
+    // The polygons that enclose area, in contour order.
+    const std::vector<size_t>& polygonsWithArea() const { return areas; }
+    uint8_t at(size_t k, size_t l) const {
+        if (k == l) return SAME;
+        if (slot[k] == NONE || slot[l] == NONE) return OUTSIDE;
+        return entries[slot[k] * areas.size() + slot[l]];
+    }
+    // k and l must both enclose area.
+    void set(size_t k, size_t l, uint8_t relation) { entries[slot[k] * areas.size() + slot[l]] = relation; }
 
 private:
-    size_t n;
+    static constexpr size_t NONE = static_cast<size_t>(-1);
+    std::vector<size_t> slot;
+    std::vector<size_t> areas;
     std::vector<uint8_t> entries;
 };
 
 // Fills the matrix from the first point of each polygon against the edges of every other.
 void classify(const std::vector<POLYGON>& reference, ContainmentMatrix& matrix) {
-    const size_t n = reference.size();
-    for (size_t k = 0; k < n; ++k) {
-        for (size_t l = 0; l < n; ++l) {
-            if (k == l) {
-                matrix.at(k, l) = SAME;
-            } else if (enclosesArea(reference[k]) && enclosesArea(reference[l]) &&
-                       reference[l].isInside(reference[k])) {
-                matrix.at(k, l) = INSIDE;
-            } else {
-                matrix.at(k, l) = OUTSIDE;
-            }
+    for (size_t k : matrix.polygonsWithArea()) {
+        for (size_t l : matrix.polygonsWithArea()) {
+            if (k != l && reference[l].isInside(reference[k])) matrix.set(k, l, INSIDE);
         }
     }
 }
 
-bool contains(ContainmentMatrix& matrix, size_t k, size_t l) {
+bool contains(const ContainmentMatrix& matrix, size_t k, size_t l) {
     return matrix.at(k, l) == INSIDE || matrix.at(k, l) == JOINED;
 }
 
@@ -195,8 +207,8 @@ bool contains(ContainmentMatrix& matrix, size_t k, size_t l) {
 // A contour that lies between counts whether or not l has already been joined into it: a hole
 // joined into two outlines would be cut out of both faces, and the outer face then usually has
 // no ear left.
-bool isDirectHole(ContainmentMatrix& matrix, size_t k, size_t l, size_t n) {
-    for (size_t m = 0; m < n; ++m) {
+bool isDirectHole(const ContainmentMatrix& matrix, size_t k, size_t l) {
+    for (size_t m : matrix.polygonsWithArea()) {
         if (m == k || m == l) continue;
         if (contains(matrix, m, l) && contains(matrix, k, m)) return false;
     }
@@ -205,10 +217,10 @@ bool isDirectHole(ContainmentMatrix& matrix, size_t k, size_t l, size_t n) {
 
 // Outlines, and counter-clockwise contours that lie in no other contour, become faces; holes
 // inside some contour are part of their outline's face.
-bool isFace(const POLYGON& polygon, ContainmentMatrix& matrix, size_t i, size_t n) {
+bool isFace(const POLYGON& polygon, const ContainmentMatrix& matrix, size_t i) {
     if (!enclosesArea(polygon)) return false;
     if (polygon.orientation == 0) return true;
-    for (size_t k = 0; k < n; ++k) {
+    for (size_t k : matrix.polygonsWithArea()) {
         if (contains(matrix, k, i)) return false;
     }
     return true;
@@ -234,7 +246,6 @@ uint16_t createFaces(const TTFont& font, uint16_t glyphIndex, const AmbrelOption
 
     std::vector<POLYGON> frontPolygons(front ? n : 0);
     std::vector<POLYGON> backPolygons(back ? n : 0);
-    ContainmentMatrix matrix(n);
 
     for (size_t i = 0; i < n; ++i) {
         const uint16_t contour = static_cast<uint16_t>(i);
@@ -252,26 +263,27 @@ uint16_t createFaces(const TTFont& font, uint16_t glyphIndex, const AmbrelOption
 
     // Containment and winding are decided once, on one set, and applied to both.
     const std::vector<POLYGON>& reference = front ? frontPolygons : backPolygons;
+    ContainmentMatrix matrix(reference);
     classify(reference, matrix);
 
-    for (size_t k = 0; k < n; ++k) {
-        if (!enclosesArea(reference[k]) || reference[k].orientation != 0) continue;
-        for (size_t l = 0; l < n; ++l) {
+    for (size_t k : matrix.polygonsWithArea()) {
+        if (reference[k].orientation != 0) continue;
+        for (size_t l : matrix.polygonsWithArea()) {
             if (matrix.at(k, l) != INSIDE || reference[l].orientation != 1) continue;
-            if (!isDirectHole(matrix, k, l, n)) continue;
+            if (!isDirectHole(matrix, k, l)) continue;
             if (front) frontPolygons[k].Combine(frontPolygons[l]);
             if (back) backPolygons[k].Combine(backPolygons[l]);
-            matrix.at(k, l) = JOINED;
+            matrix.set(k, l, JOINED);
         }
     }
 
     for (size_t i = 0; i < n; ++i) {
-        if (front && isFace(frontPolygons[i], matrix, i, n)) {
+        if (front && isFace(frontPolygons[i], matrix, i)) {
             uint16_t status = triangulateFace(frontPolygons[i], offset, planes.zFront, options,
                                               frontFaceTriangles);
             if (status != ERR_NONE) return status;
         }
-        if (back && isFace(backPolygons[i], matrix, i, n)) {
+        if (back && isFace(backPolygons[i], matrix, i)) {
             uint16_t status = triangulateFace(backPolygons[i], offset, planes.zBack, options,
                                               backFaceTriangles);
             if (status != ERR_NONE) return status;
