@@ -2,6 +2,7 @@
 // and a short string are generated from it in every output format.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "generate.h"
@@ -51,6 +52,37 @@ void configure(AmbrelOptions& o, uint16_t format) {
     }
 }
 
+// What every loaded font promises its users: each glyph holds as many contours as it says, each
+// with at least one point, and the lookups stay inside the font for any code and index.
+void checkFont(TTFont& font) {
+    for (const GLYPH& glyph : font.glyphs) {
+        if (glyph.numberOfContours < 0 || static_cast<size_t>(glyph.numberOfContours) != glyph.contours.size())
+            std::abort();
+        for (const CONTOUR& contour : glyph.contours)
+            if (contour.points.empty()) std::abort();
+    }
+    for (uint16_t code : {0x0000, 0x0020, 0x0041, 0x007F, 0x00E9, 0x0100, 0x0141, 0xF000, 0xFFFE, 0xFFFF}) {
+        const uint16_t index = font.getGlyphIndex(code);
+        const GLYPH* glyph = font.Glyph(code);
+        if ((glyph == nullptr) != font.glyphs.empty()) std::abort();
+        // The accessors answer for any index, also one beyond the glyphs.
+        for (uint16_t g : {index, font.numGlyphs, static_cast<uint16_t>(0xFFFF)}) {
+            const int16_t contours = font.NumContours(g);
+            for (int16_t c = 0; c <= contours; ++c) {
+                const uint16_t points = font.NumPoints(g, static_cast<uint16_t>(c));
+                for (uint16_t p = 0; p < points; ++p) {
+                    if (font.PointType(g, static_cast<uint16_t>(c), p) != ON_CURVE &&
+                        font.PointType(g, static_cast<uint16_t>(c), p) != OFF_CURVE)
+                        std::abort();
+                }
+            }
+            font.GlyphXMin(g);
+            font.GlyphYMax(g);
+        }
+        font.Kerning(index, index);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -59,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A font without a usable Microsoft Unicode map is tried with the Macintosh Roman one.
     if (font.status == ERR_ENCODING_MISSING || font.status == ERR_BAD_ENCODING) font = TTFont(image, 1, 0, 0);
     if (font.status != ERR_NONE) return 0;
+    checkFont(font);
     for (uint16_t format : {RAW, POV, RIB, DXF, VIVID, RAD}) {
         AmbrelOptions options;
         configure(options, format);
