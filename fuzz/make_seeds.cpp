@@ -11,7 +11,8 @@ using namespace fontbuild;
 
 namespace {
 
-// The sample font with a composite glyph (a mirrored, scaled copy of the ring placed on the box)
+// The sample font with a composite glyph (the box, and a mirrored, half-size copy of the ring to
+// its right)
 // mapped to 'B', in long loca offsets.
 FontDef withComposite() {
     FontDef f = sampleFont();
@@ -20,10 +21,10 @@ FontDef withComposite() {
     box.glyphIndex = 0;
     ComponentDef ring;
     ring.glyphIndex = 2;
-    ring.argument1 = 100;
+    ring.argument1 = 800;
     ring.xx = -0.5;
     ring.yy = 0.5;
-    f.glyphs.push_back(compositeGlyph({box, ring}, -300, 0, 400, 700));
+    f.glyphs.push_back(compositeGlyph({box, ring}, 0, 0, 800, 700));
     f.metrics.push_back({800, 0});
     f.codes['B'] = 3;
     return f;
