@@ -11,9 +11,8 @@ using namespace fontbuild;
 
 namespace {
 
-// The sample font with a composite glyph (the box, and a mirrored, half-size copy of the ring to
-// its right)
-// mapped to 'B', in long loca offsets.
+// The sample font with a composite glyph mapped to 'B' (the box, and a mirrored, half-size copy
+// of the ring to its right), in long loca offsets.
 FontDef withComposite() {
     FontDef f = sampleFont();
     f.head.indexToLocFormat = 1;
