@@ -152,9 +152,9 @@ WallLevels wallLevels(const AmbrelOptions& options) {
 // ---------------------------------------------------------------------------------------------
 // Faces
 
-// A polygon of fewer than three points encloses nothing: it holds no other contour and makes no
-// face or band of its own. Lying inside an outline, it is still joined into it as a hole, which
-// only adds a slit to that face.
+// A polygon of fewer than three points encloses nothing: it is neither an outline nor a hole.
+// Joined into an outline as a hole it would only add a spike or a slit of no width, which the
+// ear clipper often cannot cut, so it takes no part in the faces.
 bool enclosesArea(const POLYGON& polygon) { return polygon.numpoints() >= 3; }
 
 // How polygon l stands to polygon k in the containment matrix.
@@ -163,33 +163,49 @@ constexpr uint8_t OUTSIDE = 1;
 constexpr uint8_t INSIDE = 2;
 constexpr uint8_t JOINED = 3;
 
+// How every polygon stands to each polygon that encloses area. Only polygons that enclose area
+// have a row, so that a glyph of many one-point or empty contours costs no square matrix.
 class ContainmentMatrix {
 public:
-    explicit ContainmentMatrix(size_t count) : n(count), entries(count * count, OUTSIDE) {}
-    uint8_t& at(size_t k, size_t l) { return entries[k * n + l]; }
+    ContainmentMatrix() = default;
+    explicit ContainmentMatrix(const std::vector<POLYGON>& reference)
+        : n(reference.size()), slot(reference.size(), NONE) {
+        for (size_t i = 0; i < n; ++i) {
+            if (!enclosesArea(reference[i])) continue;
+            slot[i] = rows.size();
+            rows.push_back(i);
+        }
+        entries.assign(rows.size() * n, OUTSIDE);
+    }
+    // The polygons that enclose area, in contour order: the only ones that can hold another.
+    const std::vector<size_t>& holders() const { return rows; }
+    uint8_t at(size_t k, size_t l) const {
+        if (k == l) return SAME;
+        if (slot[k] == NONE) return OUTSIDE;
+        return entries[slot[k] * n + l];
+    }
+    // k must enclose area.
+    void set(size_t k, size_t l, uint8_t relation) { entries[slot[k] * n + l] = relation; }
 
 private:
-    size_t n;
+    static constexpr size_t NONE = static_cast<size_t>(-1);
+    size_t n = 0;
+    std::vector<size_t> slot;
+    std::vector<size_t> rows;
     std::vector<uint8_t> entries;
 };
 
 // Fills the matrix from the first point of each polygon against the edges of every other.
 void classify(const std::vector<POLYGON>& reference, ContainmentMatrix& matrix) {
-    const size_t n = reference.size();
-    for (size_t k = 0; k < n; ++k) {
-        for (size_t l = 0; l < n; ++l) {
-            if (k == l) {
-                matrix.at(k, l) = SAME;
-            } else if (reference[l].isInside(reference[k])) {
-                matrix.at(k, l) = INSIDE;
-            } else {
-                matrix.at(k, l) = OUTSIDE;
-            }
+    for (size_t k : matrix.holders()) {
+        for (size_t l = 0; l < reference.size(); ++l) {
+            if (k != l && enclosesArea(reference[l]) && reference[l].isInside(reference[k]))
+                matrix.set(k, l, INSIDE);
         }
     }
 }
 
-bool contains(ContainmentMatrix& matrix, size_t k, size_t l) {
+bool contains(const ContainmentMatrix& matrix, size_t k, size_t l) {
     return matrix.at(k, l) == INSIDE || matrix.at(k, l) == JOINED;
 }
 
@@ -197,8 +213,8 @@ bool contains(ContainmentMatrix& matrix, size_t k, size_t l) {
 // A contour that lies between counts whether or not l has already been joined into it: a hole
 // joined into two outlines would be cut out of both faces, and the outer face then usually has
 // no ear left.
-bool isDirectHole(ContainmentMatrix& matrix, size_t k, size_t l, size_t n) {
-    for (size_t m = 0; m < n; ++m) {
+bool isDirectHole(const ContainmentMatrix& matrix, size_t k, size_t l) {
+    for (size_t m : matrix.holders()) {
         if (m == k || m == l) continue;
         if (contains(matrix, m, l) && contains(matrix, k, m)) return false;
     }
@@ -207,10 +223,10 @@ bool isDirectHole(ContainmentMatrix& matrix, size_t k, size_t l, size_t n) {
 
 // Outlines, and counter-clockwise contours that lie in no other contour, become faces; holes
 // inside some contour are part of their outline's face.
-bool isFace(const POLYGON& polygon, ContainmentMatrix& matrix, size_t i, size_t n) {
+bool isFace(const POLYGON& polygon, const ContainmentMatrix& matrix, size_t i) {
     if (!enclosesArea(polygon)) return false;
     if (polygon.orientation == 0) return true;
-    for (size_t k = 0; k < n; ++k) {
+    for (size_t k : matrix.holders()) {
         if (contains(matrix, k, i)) return false;
     }
     return true;
@@ -227,7 +243,7 @@ uint16_t triangulateFace(POLYGON& polygon, const VECTOR& offset, double z,
 // with every hole joined into the outline that holds it directly.
 class FaceSets {
 public:
-    explicit FaceSets(size_t count) : n(count), matrix(count) {}
+    explicit FaceSets(size_t count) : n(count) {}
     size_t n;
     std::vector<POLYGON> front;
     std::vector<POLYGON> back;
@@ -257,17 +273,18 @@ void prepareFaces(const TTFont& font, uint16_t glyphIndex, const AmbrelOptions& 
 
     // Containment and winding are decided once, on one set, and applied to both.
     const std::vector<POLYGON>& reference = front ? sets.front : sets.back;
+    sets.matrix = ContainmentMatrix(reference);
     ContainmentMatrix& matrix = sets.matrix;
     classify(reference, matrix);
 
-    for (size_t k = 0; k < n; ++k) {
-        if (!enclosesArea(reference[k]) || reference[k].orientation != 0) continue;
+    for (size_t k : matrix.holders()) {
+        if (reference[k].orientation != 0) continue;
         for (size_t l = 0; l < n; ++l) {
             if (matrix.at(k, l) != INSIDE || reference[l].orientation != 1) continue;
-            if (!isDirectHole(matrix, k, l, n)) continue;
+            if (!isDirectHole(matrix, k, l)) continue;
             if (front) sets.front[k].Combine(sets.front[l]);
             if (back) sets.back[k].Combine(sets.back[l]);
-            matrix.at(k, l) = JOINED;
+            matrix.set(k, l, JOINED);
         }
     }
 }
@@ -278,7 +295,7 @@ uint16_t triangulateFaceSet(std::vector<POLYGON>& polygons, ContainmentMatrix& m
                             TRIANGLELIST& list) {
     const size_t n = polygons.size();
     for (size_t i = 0; i < n; ++i) {
-        if (!isFace(polygons[i], matrix, i, n)) continue;
+        if (!isFace(polygons[i], matrix, i)) continue;
         const uint16_t status = triangulateFace(polygons[i], offset, z, options, list);
         if (status != ERR_NONE) return status;
     }
@@ -300,12 +317,12 @@ uint16_t createFaces(const TTFont& font, uint16_t glyphIndex, const AmbrelOption
     prepareFaces(font, glyphIndex, options, planes, sets);
 
     for (size_t i = 0; i < n; ++i) {
-        if (front && isFace(sets.front[i], sets.matrix, i, n)) {
+        if (front && isFace(sets.front[i], sets.matrix, i)) {
             uint16_t status = triangulateFace(sets.front[i], offset, planes.zFront, options,
                                               frontFaceTriangles);
             if (status != ERR_NONE) return status;
         }
-        if (back && isFace(sets.back[i], sets.matrix, i, n)) {
+        if (back && isFace(sets.back[i], sets.matrix, i)) {
             uint16_t status = triangulateFace(sets.back[i], offset, planes.zBack, options,
                                               backFaceTriangles);
             if (status != ERR_NONE) return status;
@@ -687,16 +704,16 @@ constexpr double kGridLimit = 4.0e15;
 // counter-clockwise contour that lies in no other, alone).
 std::vector<std::vector<size_t>> regionGroups(const std::vector<POLYGON>& outlines) {
     const size_t n = outlines.size();
-    ContainmentMatrix matrix(n);
+    ContainmentMatrix matrix(outlines);
     classify(outlines, matrix);
     std::vector<std::vector<size_t>> groups;
     for (size_t k = 0; k < n; ++k) {
-        if (!isFace(outlines[k], matrix, k, n)) continue;
+        if (!isFace(outlines[k], matrix, k)) continue;
         std::vector<size_t> group{k};
         if (outlines[k].orientation == 0) {
             for (size_t l = 0; l < n; ++l) {
                 if (matrix.at(k, l) != INSIDE || outlines[l].orientation != 1) continue;
-                if (!enclosesArea(outlines[l]) || !isDirectHole(matrix, k, l, n)) continue;
+                if (!enclosesArea(outlines[l]) || !isDirectHole(matrix, k, l)) continue;
                 group.push_back(l);
             }
         }

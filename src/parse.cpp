@@ -407,6 +407,7 @@ uint16_t ReadOptions(const std::string& fileName, std::vector<std::string>& word
         int c = 0;
         while (found.size() < MAX_CONFIG_WORDS && (c = std::getc(file)) != EOF) {
             if (!isWordSpace(c)) {
+                if (word.size() == MAX_CONFIG_WORD_LENGTH) return ERR_OUT_OF_MEMORY;
                 word += static_cast<char>(c);
                 continue;
             }

@@ -10,11 +10,16 @@
 
 // Most words read from one configuration file; later words are ignored.
 constexpr size_t MAX_CONFIG_WORDS = 200;
+// Longest word read from a configuration file. A longer word cannot be held: reading stops with
+// ERR_OUT_OF_MEMORY, so that a file without end and without whitespace (a device such as
+// /dev/zero) cannot fill the memory.
+constexpr size_t MAX_CONFIG_WORD_LENGTH = size_t{1} << 24;
 // Most configuration files open through `config` at once.
 constexpr int MAX_CONFIG_NESTING = 32;
 
 // Splits a configuration file into whitespace-separated words (at most MAX_CONFIG_WORDS, each of
-// any length). Returns ERR_NONE, ERR_OPEN_FAILED (words untouched) or ERR_OUT_OF_MEMORY.
+// at most MAX_CONFIG_WORD_LENGTH characters). Returns ERR_NONE, ERR_OPEN_FAILED (words
+// untouched) or ERR_OUT_OF_MEMORY (a word too long to hold, or memory exhausted).
 uint16_t ReadOptions(const std::string& fileName, std::vector<std::string>& words);
 
 // Applies `words` in order to `options`. Returns 1 when all were applied; 0 at the first rejected

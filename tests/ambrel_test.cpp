@@ -2,7 +2,10 @@
 // compared by its whole console output and its exit status.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,8 +21,9 @@ using Words = std::vector<std::string>;
 const std::string DEJAVU_DIR = "/usr/share/fonts/truetype/dejavu";
 const std::string DEJAVU_SANS = DEJAVU_DIR + "/DejaVuSans.ttf";
 
-// Runs the program in `dir` with the given words.
-Outcome Ambrel(const TempDir& dir, const Words& words) { return RunAmbrel(dir, words); }
+// Runs the program in `dir` with the given words. No run of these tests takes more than a moment;
+// one that has not ended after a minute has hung.
+Outcome Ambrel(const TempDir& dir, const Words& words) { return RunAmbrel(dir, words, 60); }
 
 bool HaveDejaVuSans() { return !ReadFile(DEJAVU_SANS).empty(); }
 
@@ -274,8 +278,12 @@ TEST_F(DejaVuRun, OutputPathIsNotShown) {
 }
 
 TEST_F(DejaVuRun, OutputFileThatCannotBeOpened) {
+    TempDir directory;
+    const std::string plainFile = dir.write("plain", "not a directory");
     for (const Words& words : {Words{"output-path=" + dir.file("absent")},
-                               Words{"output=" + std::string(300, 'o')}}) {
+                               Words{"output=" + std::string(300, 'o')},
+                               Words{"output=" + directory.path()},
+                               Words{"output-path=" + plainFile}}) {
         const Outcome run = Ambrel(words);
         const std::string shown = words[0].rfind("output=", 0) == 0 ? words[0].substr(7)
                                                                      : std::string("ambrel.inc");
@@ -318,6 +326,145 @@ TEST_F(DejaVuRun, WritesTheObjectIntoTheOutputFile) {
     const std::string text = ReadFile(dir.file("a.rib"));
     EXPECT_EQ(text.rfind("#-----", 0), 0u);
     EXPECT_NE(text.find("\n# Side Triangles:\n\nPolygon \"P\" ["), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bad and extreme settings
+
+// Every number of a generated file, in order.
+std::vector<double> NumbersOf(const std::string& text) {
+    std::vector<double> numbers;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        char* end = nullptr;
+        const double value = std::strtod(word.c_str(), &end);
+        if (end != word.c_str() && *end == '\0') numbers.push_back(value);
+    }
+    return numbers;
+}
+
+TEST_F(DejaVuRun, MalformedWordsAreRejected) {
+    const char* const words[] = {
+        "depth0.5",          // no equals sign
+        "output=",           // empty value
+        "Format=RAW",        // keyword in the wrong case
+        "bevel-type=round",  // value in the wrong case
+        "resolution=fine",   // not a count
+        "cut=.x",            // not a number
+        "depth=1e400",       // beyond the doubles
+        "cut=-1e999",
+        "depth=nan",
+    };
+    for (const char* word : words) {
+        const Outcome run = Ambrel({"verbose=OFF", word, "format=RAW"});
+        EXPECT_EQ(run.out, "\nERROR: Invalid command line option \"" + std::string(word) + "\"\n\n") << word;
+        EXPECT_EQ(run.status, 1) << word;
+        EXPECT_FALSE(std::ifstream(dir.file("ambrel.inc")).good()) << word;
+    }
+}
+
+// The largest precision writes every number as its exact decimal value, which reads back as the
+// same double as the shortest text that round-trips.
+TEST_F(DejaVuRun, LargestPrecisionWritesExactNumbers) {
+    ASSERT_EQ(Ambrel({"verbose=OFF", "format=RAW", "precision=17", "output=17.raw"}).status, 0);
+    const Outcome run = Ambrel({"verbose=OFF", "format=RAW", "precision=65535", "output=exact.raw"});
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(run.status, 0);
+    const std::string exact = ReadFile(dir.file("exact.raw"));
+    EXPECT_NE(exact.find(" 0.1000000000000000055511151231257827021181583404541015625"), std::string::npos);
+    const std::vector<double> numbers = NumbersOf(exact);
+    EXPECT_GT(numbers.size(), 100u);
+    EXPECT_EQ(numbers, NumbersOf(ReadFile(dir.file("17.raw"))));
+}
+
+// Resolution 0 gives curves no points at all: a glyph of straight edges is built as always, and
+// one drawn only with curves (DejaVu's O, whose on-curve points all start curves) has nothing left.
+TEST_F(DejaVuRun, ResolutionZero) {
+    ASSERT_EQ(Ambrel({"verbose=OFF", "format=RAW", "char=A", "output=5.raw"}).status, 0);
+    const Outcome straight = Ambrel({"verbose=OFF", "format=RAW", "char=A", "resolution=0", "output=0.raw"});
+    EXPECT_EQ(straight.out, "");
+    EXPECT_EQ(straight.status, 0);
+    EXPECT_EQ(ReadFile(dir.file("0.raw")), ReadFile(dir.file("5.raw")));
+    EXPECT_FALSE(ReadFile(dir.file("0.raw")).empty());
+
+    const Outcome curved = Ambrel({"verbose=OFF", "format=RAW", "char=O", "resolution=0", "output=o.raw"});
+    EXPECT_EQ(curved.out, "");
+    EXPECT_EQ(curved.status, 0);
+    EXPECT_EQ(ReadFile(dir.file("o.raw")), "");
+}
+
+// A string longer than 65,535 characters is laid out in full: its extent grows by the same
+// advance for every space, with no wrap of its length.
+TEST_F(DejaVuRun, StringOfAHundredThousandCharacters) {
+    auto xMax = [this](size_t spaces) {
+        const Outcome run = Ambrel({"verbose=OFF", "xpos=LEFT", "precision=17", "output=long.pov",
+                                    "string=" + std::string(spaces, ' ') + "A"});
+        EXPECT_EQ(run.out, "") << spaces;
+        EXPECT_EQ(run.status, 0) << spaces;
+        const std::string text = ReadFile(dir.file("long.pov"));
+        const size_t at = text.find("_XMax   = ");
+        return at == std::string::npos ? 0.0 : std::strtod(text.c_str() + at + 10, nullptr);
+    };
+    const double one = xMax(1);
+    const double advance = xMax(2) - one;
+    ASSERT_GT(advance, 0.1);
+    EXPECT_NEAR(xMax(99999), one + 99998 * advance, 1e-6);
+}
+
+TEST_F(DejaVuRun, ConfigurationFilesOfAnySize) {
+    // 10 MB of words: the first 200 apply and the rest, bad words included, are not read.
+    std::string many;
+    for (int i = 1; i < 200; ++i) many += "depth=0." + std::to_string(i) + "\n";
+    many += "name=FIRST200\n";
+    while (many.size() < 10000000) many += "name=LATER bogus verbose=on\n";
+    dir.write("many.cfg", many);
+    // One word of 10 MB.
+    const std::string longName(10000000, 'N');
+    dir.write("long.cfg", "name=" + longName);
+
+    const Outcome manyWords = Ambrel({"verbose=OFF", "config=many.cfg"});
+    EXPECT_EQ(manyWords.out, "");
+    EXPECT_EQ(manyWords.status, 0);
+    EXPECT_NE(ReadFile(dir.file("ambrel.inc")).find("#declare FIRST200 = "), std::string::npos);
+
+    const Outcome longWord = Ambrel({"verbose=OFF", "config=long.cfg"});
+    EXPECT_EQ(longWord.out, "");
+    EXPECT_EQ(longWord.status, 0);
+    EXPECT_NE(ReadFile(dir.file("ambrel.inc")).find("#declare " + longName + " = "), std::string::npos);
+
+    // A file that never ends and holds no whitespace stops at the longest word that can be held.
+    const Outcome endless = Ambrel({"verbose=OFF", "config=/dev/zero"});
+    EXPECT_EQ(endless.out, "\nERROR: Invalid command line option \"config=/dev/zero\"\n\n");
+    EXPECT_EQ(endless.status, 1);
+}
+
+// A font file given as a configuration file: its first word (the bytes up to the first
+// whitespace) is no option.
+TEST_F(DejaVuRun, BinaryConfigurationFile) {
+    const std::string font = ReadFile(DEJAVU_SANS);
+    const std::string firstWord = font.substr(0, font.find_first_of(" \t\n\v\f\r"));
+    ASSERT_FALSE(firstWord.empty());
+
+    dir.write("binary.cfg", font);
+    const Outcome nested = Ambrel({"verbose=OFF", "config=binary.cfg"});
+    EXPECT_EQ(nested.out, "\n   ERROR: Invalid option \"" + firstWord +
+                              "\"\n          in configuration file \"binary.cfg\"\n\n");
+    EXPECT_EQ(nested.status, 1);
+
+    dir.write("ambrel.def", font);
+    const Outcome byDefault = Ambrel({"verbose=OFF"});
+    EXPECT_EQ(byDefault.out, "\nERROR: Invalid option \"" + firstWord +
+                                 "\"\n       in configuration file \"ambrel.def\"\n\n");
+    EXPECT_EQ(byDefault.status, 1);
+}
+
+// ambrel.def naming itself: the files nest up to the bound, and the innermost one reports its
+// config word.
+TEST_F(DejaVuRun, DefaultConfigurationFileThatNamesItself) {
+    dir.write("ambrel.def", "depth=0.3 config=ambrel.def");
+    const Outcome run = Ambrel({"verbose=OFF"});
+    EXPECT_EQ(run.out, "\n   ERROR: Invalid option \"config=ambrel.def\"\n          in configuration file \"ambrel.def\"\n\n");
+    EXPECT_EQ(run.status, 1);
 }
 
 // ---------------------------------------------------------------------------------------------

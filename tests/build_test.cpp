@@ -62,6 +62,8 @@ enum FixtureGlyph : uint16_t {
     kSpike,             // a contour that doubles back on itself at two points
     kCircle,            // a circle of four on-curve and four off-curve points
     kNoEar,             // a square, then a contour that runs back and forth along one line
+    kDottedIsland,      // kIsland with one-point contours before, between and after its own
+    kDottedNested,      // kNestedInnerFirst likewise, a two-point contour among the dots
 };
 
 const TTFont& fixtureFont() {
@@ -83,6 +85,10 @@ const TTFont& fixtureFont() {
             {{{0, 500}, off(0, 1000), {500, 1000}, off(1000, 1000), {1000, 500}, off(1000, 0),
               {500, 0}, off(0, 0)}},
             {clockwiseSquare(0, 1000), {{2000, 0}, {3000, 0}, {2000, 0}, {3000, 0}}},
+            {{{500, 500}}, {{100, 100}}, clockwiseSquare(0, 1000), {{300, 300}},
+             counterClockwiseSquare(200, 800), {{500, 500}}, clockwiseSquare(400, 600), {{0, 0}}},
+            {{{500, 500}}, clockwiseSquare(200, 800), {{300, 300}, {700, 700}}, clockwiseSquare(0, 1000),
+             {{100, 900}}, counterClockwiseSquare(400, 600), {{450, 450}}},
         },
         1000);
     return font;
@@ -289,7 +295,7 @@ TEST(CreateFaces, JoinsHolesIntoTheOutlinesThatHoldThemDirectly) {
         {"hole joined into B only when A comes first: 2 + 8", kNestedOuterFirst, 10},
         {"hole joined into B only when B comes first too: 8 + 2", kNestedInnerFirst, 10},
         {"counter-clockwise contour inside nothing is a face", kLoneHole, 2},
-        {"a contour of two points inside an outline is joined as a hole: 4 + 2 + 2 points", kSliver, 6},
+        {"a contour of two points is no hole", kSliver, 2},
         {"empty glyph", 0, 0},
         {"glyph index beyond the font", 999, 0},
     };
@@ -311,6 +317,27 @@ TEST(CreateFaces, KeepsTheIslandTrianglesAfterTheRingInContourOrder) {
         for (const VECTOR* v : {&t[i].vertex1, &t[i].vertex2, &t[i].vertex3}) {
             EXPECT_TRUE(v->x == 0.4 || v->x == 0.6) << "triangle " << i;
             EXPECT_TRUE(v->y == 0.4 || v->y == 0.6) << "triangle " << i;
+        }
+    }
+}
+
+// Contours that enclose no area stand outside every other contour: among the contours of a
+// glyph they change neither which holes join which outlines nor a single triangle.
+TEST(CreateFaces, ContoursWithoutAreaChangeNoFace) {
+    const std::pair<FixtureGlyph, FixtureGlyph> cases[] = {{kDottedIsland, kIsland},
+                                                           {kDottedNested, kNestedInnerFirst}};
+    for (const auto& [dotted, plain] : cases) {
+        TRIANGLELIST dottedFront, dottedBack, plainFront, plainBack;
+        ASSERT_EQ(CreateFaces(fixtureFont(), dotted, quietOptions(), VECTOR(), dottedFront, dottedBack), ERR_NONE);
+        ASSERT_EQ(CreateFaces(fixtureFont(), plain, quietOptions(), VECTOR(), plainFront, plainBack), ERR_NONE);
+        const std::vector<TRIANGLE> d = Triangles(dottedFront), p = Triangles(plainFront);
+        ASSERT_EQ(d.size(), p.size()) << dotted;
+        ASSERT_EQ(Triangles(dottedBack).size(), p.size()) << dotted;
+        for (size_t i = 0; i < d.size(); ++i) {
+            const std::string what = "glyph " + std::to_string(dotted) + ", triangle " + std::to_string(i);
+            expectVector(d[i].vertex1, p[i].vertex1, what);
+            expectVector(d[i].vertex2, p[i].vertex2, what);
+            expectVector(d[i].vertex3, p[i].vertex3, what);
         }
     }
 }

@@ -340,6 +340,24 @@ TEST(ReadOptions, ReadsAtMost200WordsOfAnyLength) {
     EXPECT_EQ(words.back(), "depth=200");
 }
 
+// A word as long as the bound is read whole, also as the last word of the file; one character
+// more cannot be held, wherever the word stands.
+TEST(ReadOptions, WordsUpToTheLengthBound) {
+    TempDir dir;
+    const std::string longest = "name=" + std::string(MAX_CONFIG_WORD_LENGTH - 5, 'n');
+    for (const std::string& contents : {longest, "depth=1 " + longest + "\n"}) {
+        Words words;
+        ASSERT_EQ(ReadOptions(dir.write("longest", contents), words), ERR_NONE);
+        ASSERT_FALSE(words.empty());
+        EXPECT_EQ(words.back().size(), MAX_CONFIG_WORD_LENGTH);
+    }
+    for (const std::string& contents : {longest + "n", "depth=1 " + longest + "n depth=2"}) {
+        Words words{"untouched"};
+        EXPECT_EQ(ReadOptions(dir.write("too-long", contents), words), ERR_OUT_OF_MEMORY);
+        EXPECT_EQ(words, Words{"untouched"});
+    }
+}
+
 TEST(ConfigWord, FileWordsTakeEffectWhereTheWordStands) {
     TempDir dir;
     const std::string path = dir.write("inner.cfg", "depth=2\nname=inside\nverbose=OFF\n");

@@ -21,9 +21,13 @@ Outcome Shell(const std::string& command) {
     return run;
 }
 
-Outcome RunAmbrel(const TempDir& dir, const std::vector<std::string>& words) {
+Outcome RunAmbrel(const TempDir& dir, const std::vector<std::string>& words, int timeLimitSeconds) {
     TempDir errors;
-    std::string command = "cd " + ShellQuoted(dir.path()) + " && exec " + ShellQuoted(AMBREL_EXE);
+    std::string command = "cd " + ShellQuoted(dir.path()) + " && exec ";
+    // coreutils' timeout answers 124 when the limit ends the run; KILL follows a second later
+    // should the program ignore the first signal.
+    if (timeLimitSeconds > 0) command += "timeout -k 1 " + std::to_string(timeLimitSeconds) + " ";
+    command += ShellQuoted(AMBREL_EXE);
     for (const std::string& word : words) command += " " + ShellQuoted(word);
     command += " </dev/null 2>" + ShellQuoted(errors.file("stderr"));
     Outcome run = Shell(command);

@@ -22,8 +22,13 @@ public:
 // Runs a /bin/sh command and collects its standard output (standard error is left alone).
 Outcome Shell(const std::string& command);
 
-// Runs the built program in `dir` with the given words, no input, collecting both streams.
-Outcome RunAmbrel(const TempDir& dir, const std::vector<std::string>& words);
+// Runs the built program in `dir` with the given words, no input, collecting both streams. With
+// a time limit, a run that has not ended after that many seconds is killed and its status is
+// TIMED_OUT.
+Outcome RunAmbrel(const TempDir& dir, const std::vector<std::string>& words, int timeLimitSeconds = 0);
+
+// The status of a run that the time limit ended.
+constexpr int TIMED_OUT = 124;
 
 // Whether an executable of this name is on the search path.
 bool HaveCommand(const std::string& name);

@@ -1,0 +1,101 @@
+// Fuzz target: a font file image of arbitrary bytes is decoded and, when it loads, a character
+// and a short string are generated from it in every output format.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "generate.h"
+
+namespace {
+
+// One run per format, each with other settings, so that every writer and the builders' main
+// branches (bevels of both kinds, cuts, flat and smooth triangles, alignments) see the font.
+void configure(AmbrelOptions& o, uint16_t format) {
+    o.verbose = 0;
+    o.outputFormat = format;
+    switch (format) {
+        case RAW:
+            o.triangleType = FLAT;
+            break;
+        case POV:
+            o.stringCodes = {'A', 'V', 'o', 0xE9};
+            o.bevelType = ROUND;
+            o.frontFaceCut = o.backFaceCut = o.frontSideCut = o.backSideCut = 0.02;
+            break;
+        case RIB:
+            o.stringCodes = {'g', '&', '8'};
+            o.xPosition = LEFT;
+            o.yPosition = BASELINE;
+            o.zPosition = BACK;
+            o.frontSideCut = 0.01;
+            break;
+        case DXF:
+            o.charCode = 0;  // the missing-character glyph, or whatever the map makes of code 0
+            o.frontFaceCut = 0.03;
+            o.resolution = 1;
+            break;
+        case VIVID:
+            o.stringCodes = {'W', 'i', 0x141};
+            o.bevelType = ROUND;
+            o.backSideCut = 0.015;
+            o.zPosition = FRONT;
+            o.yPosition = TOP;
+            break;
+        case RAD:
+            o.charCode = 'B';
+            o.triangleType = FLAT;
+            o.frontBevelOn = 0;
+            o.frontFaceCut = 0.01;
+            o.precision = 17;
+            break;
+    }
+}
+
+// What every loaded font promises its users: each glyph holds as many contours as it says, each
+// with at least one point, and the lookups stay inside the font for any code and index.
+void checkFont(TTFont& font) {
+    for (const GLYPH& glyph : font.glyphs) {
+        if (glyph.numberOfContours < 0 || static_cast<size_t>(glyph.numberOfContours) != glyph.contours.size())
+            std::abort();
+        for (const CONTOUR& contour : glyph.contours)
+            if (contour.points.empty()) std::abort();
+    }
+    for (uint16_t code : {0x0000, 0x0020, 0x0041, 0x007F, 0x00E9, 0x0100, 0x0141, 0xF000, 0xFFFE, 0xFFFF}) {
+        const uint16_t index = font.getGlyphIndex(code);
+        const GLYPH* glyph = font.Glyph(code);
+        if ((glyph == nullptr) != font.glyphs.empty()) std::abort();
+        // The accessors answer for any index, also one beyond the glyphs.
+        for (uint16_t g : {index, font.numGlyphs, static_cast<uint16_t>(0xFFFF)}) {
+            const int16_t contours = font.NumContours(g);
+            for (int16_t c = 0; c <= contours; ++c) {
+                const uint16_t points = font.NumPoints(g, static_cast<uint16_t>(c));
+                for (uint16_t p = 0; p < points; ++p) {
+                    if (font.PointType(g, static_cast<uint16_t>(c), p) != ON_CURVE &&
+                        font.PointType(g, static_cast<uint16_t>(c), p) != OFF_CURVE)
+                        std::abort();
+                }
+            }
+            font.GlyphXMin(g);
+            font.GlyphYMax(g);
+        }
+        font.Kerning(index, index);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::vector<uint8_t> image(data, data + size);
+    TTFont font(image, 3, 1, 1033);
+    // A font without a usable Microsoft Unicode map is tried with the Macintosh Roman one.
+    if (font.status == ERR_ENCODING_MISSING || font.status == ERR_BAD_ENCODING) font = TTFont(image, 1, 0, 0);
+    if (font.status != ERR_NONE) return 0;
+    checkFont(font);
+    for (uint16_t format : {RAW, POV, RIB, DXF, VIVID, RAD}) {
+        AmbrelOptions options;
+        configure(options, format);
+        fuzz::generateAndCheck(font, options);
+    }
+    return 0;
+}
