@@ -395,6 +395,10 @@ uint16_t parseWords(const std::vector<std::string>& words, AmbrelOptions& option
     return ERR_NONE;
 }
 
+// The text of a word read from a file: a word ends at a NUL byte, as the text of any other word
+// does, so that a binary file cannot put NUL bytes into names written to the output.
+std::string wordText(const std::string& word) { return word.substr(0, word.find('\0')); }
+
 }  // namespace
 
 uint16_t ReadOptions(const std::string& fileName, std::vector<std::string>& words) {
@@ -411,10 +415,10 @@ uint16_t ReadOptions(const std::string& fileName, std::vector<std::string>& word
                 word += static_cast<char>(c);
                 continue;
             }
-            if (!word.empty()) found.push_back(std::move(word));
+            if (!word.empty()) found.push_back(wordText(word));
             word.clear();
         }
-        if (!word.empty() && found.size() < MAX_CONFIG_WORDS) found.push_back(std::move(word));
+        if (!word.empty() && found.size() < MAX_CONFIG_WORDS) found.push_back(wordText(word));
         // A name that opens but cannot be read (a directory) is no configuration file.
         if (std::ferror(file)) return ERR_OPEN_FAILED;
         words = std::move(found);

@@ -310,6 +310,16 @@ TEST(ReadOptions, SplitsAtEveryKindOfWhitespace) {
     EXPECT_EQ(words, (Words{"depth=3", "name=a", "verbose=OFF", "sides=OFF", "last"}));
 }
 
+// A NUL byte ends the text of its word; the rest of the word up to the next whitespace is lost.
+TEST(ReadOptions, WordsEndAtANulByte) {
+    TempDir dir;
+    const char contents[] = "name=AB\0CD sides=OFF \0x=1";
+    const std::string path = dir.write("binary", std::string(contents, sizeof contents - 1));
+    Words words;
+    ASSERT_EQ(ReadOptions(path, words), ERR_NONE);
+    EXPECT_EQ(words, (Words{"name=AB", "sides=OFF", ""}));
+}
+
 TEST(ReadOptions, EmptyAndBlankFilesHoldNoWords) {
     TempDir dir;
     for (const char* contents : {"", " \n\t\r\n  "}) {
