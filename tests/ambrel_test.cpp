@@ -442,8 +442,11 @@ TEST_F(DejaVuRun, ConfigurationFilesOfAnySize) {
 // whitespace) is no option.
 TEST_F(DejaVuRun, BinaryConfigurationFile) {
     const std::string font = ReadFile(DEJAVU_SANS);
-    const std::string firstWord = font.substr(0, font.find_first_of(" \t\n\v\f\r"));
-    ASSERT_FALSE(firstWord.empty());
+    // The first word of the file is reported up to its first NUL byte: for a TrueType file,
+    // which starts with 00 01 00 00, that is nothing.
+    std::string firstWord = font.substr(0, font.find_first_of(" \t\n\v\f\r"));
+    firstWord = firstWord.substr(0, firstWord.find('\0'));
+    ASSERT_EQ(firstWord, "");
 
     dir.write("binary.cfg", font);
     const Outcome nested = Ambrel({"verbose=OFF", "config=binary.cfg"});
