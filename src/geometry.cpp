@@ -244,27 +244,32 @@ uint16_t POLYGON::Triangulate(TRIANGLELIST& list, uint16_t progress) const {
 
 namespace {
 
-// Unit vector from `from` towards `to`; a neighbour in the same place gives no direction and
-// the zero vector stands for it.
-VECTOR DirectionTo(const VECTOR& from, const VECTOR& to) {
+// Unit vector from `from` towards `to`; false when the two points coincide and there is no
+// direction.
+bool DirectionTo(const VECTOR& from, const VECTOR& to, VECTOR& direction) {
     VECTOR edge = to - from;
-    if (edge.Length() == 0) return VECTOR();
-    return edge.Normalized();
+    if (edge.Length() == 0) return false;
+    direction = edge.Normalized();
+    return true;
 }
 
-// Unit vectors from outline point i towards its predecessor (a) and its successor (b).
-void CornerDirections(const std::vector<VECTOR>& outline, size_t i, VECTOR& a, VECTOR& b) {
+// Unit vectors from outline point i towards its predecessor (a) and its successor (b); false
+// when a neighbour lies on the point itself.
+bool CornerDirections(const std::vector<VECTOR>& outline, size_t i, VECTOR& a, VECTOR& b) {
     const size_t n = outline.size();
-    a = DirectionTo(outline[i], outline[i == 0 ? n - 1 : i - 1]);
-    b = DirectionTo(outline[i], outline[i + 1 == n ? 0 : i + 1]);
+    const bool hasA = DirectionTo(outline[i], outline[i == 0 ? n - 1 : i - 1], a);
+    const bool hasB = DirectionTo(outline[i], outline[i + 1 == n ? 0 : i + 1], b);
+    return hasA && hasB;
 }
 
 // Of two outline points at exactly the same distance from the hole, the candidate i wins when
 // the bridge vector v lies closer to its two edge directions than to those of the current best.
+// Where either corner lacks a direction the two sums cannot be compared and the current best
+// stays, as it does on equal sums.
 bool WinsTie(const std::vector<VECTOR>& outline, size_t i, size_t best, const VECTOR& v) {
     VECTOR ai, bi, aBest, bBest;
-    CornerDirections(outline, i, ai, bi);
-    CornerDirections(outline, best, aBest, bBest);
+    if (!CornerDirections(outline, i, ai, bi)) return false;
+    if (!CornerDirections(outline, best, aBest, bBest)) return false;
     return (v - ai).Length() + (v - bi).Length() < (v - bBest).Length() + (v - aBest).Length();
 }
 

@@ -607,13 +607,13 @@ TEST(Combine, BridgeJoinsTheClosestPoints) {
          {{1, 2, 0}, {2, 1, 0}, {3, 3, 0}},
          {{0, 0, 0}, {1, 2, 0}, {2, 1, 0}, {3, 3, 0}, {1, 2, 0}, {0, 0, 0}, {0, 10, 0},
           {10, 10, 0}, {10, 0, 0}}},
-        // The repeated corner's missing direction counts as no direction, so its first copy
-        // still wins the tie over (4, 4) and its second copy ties with the first and loses.
+        // Both copies of the repeated corner lack a direction, so neither can win the tie and
+        // the bridge stays at (4, 4), which won over the two corners before it.
         {"tie at a repeated corner",
          &repeatedCorner,
          {{1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}},
-         {{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {4, 0, 0}, {3, 1, 0}, {3, 3, 0}, {1, 3, 0}, {1, 1, 0},
-          {3, 1, 0}, {4, 0, 0}, {4, 0, 0}}},
+         {{0, 0, 0}, {0, 4, 0}, {4, 4, 0}, {3, 3, 0}, {1, 3, 0}, {1, 1, 0}, {3, 1, 0}, {3, 3, 0},
+          {4, 4, 0}, {4, 0, 0}, {4, 0, 0}}},
     };
     for (const Case& c : cases) {
         POLYGON outline(std::vector<VECTOR>(*c.outline));
