@@ -1,8 +1,10 @@
 #include "truetype.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -284,6 +286,300 @@ void accumulateDeltas(GLYPH& glyph) {
             y = static_cast<uint16_t>(y + static_cast<uint16_t>(p.y));
             p.x = static_cast<int16_t>(x);
             p.y = static_cast<int16_t>(y);
+        }
+    }
+}
+
+// ---- Composite glyphs ------------------------------------------------------------------------
+
+constexpr uint16_t ARG_1_AND_2_ARE_WORDS = 0x0001;
+constexpr uint16_t ARGS_ARE_XY_VALUES = 0x0002;
+constexpr uint16_t WE_HAVE_A_SCALE = 0x0008;
+constexpr uint16_t MORE_COMPONENTS = 0x0020;
+constexpr uint16_t WE_HAVE_AN_X_AND_Y_SCALE = 0x0040;
+constexpr uint16_t WE_HAVE_A_TWO_BY_TWO = 0x0080;
+constexpr uint16_t SCALED_COMPONENT_OFFSET = 0x0800;
+
+// Composite glyphs nest at most this deep, the top one counted: a taller chain is not resolved.
+constexpr uint8_t MAX_COMPOSITE_NESTING = 16;
+// A resolved glyph holds no more points than a simple one can number (its point numbers are
+// 16-bit), and no more contours than its signed 16-bit count can say.
+constexpr size_t MAX_GLYPH_POINTS = 65535;
+constexpr size_t MAX_GLYPH_CONTOURS = 32767;
+// All resolved composites of a font together hold at most this many points (about 100 MB),
+// so that a small file whose composites reuse one large glyph over and over cannot fill the
+// memory. Real fonts stay far below: FreeSerif's 3120 composites hold 167498 points.
+constexpr size_t MAX_COMPOSITE_POINTS_IN_FONT = size_t{1} << 24;
+
+constexpr double F2DOT14_ONE = 16384.0;
+
+// One component record. The transform maps (x, y) to (x·xx + y·yx, x·xy + y·yy); its four
+// entries are F2Dot14 values held as their stored 16-bit integers.
+struct Component {
+    uint16_t flags = 0;
+    uint16_t glyphIndex = 0;
+    // The x and y offset, or the point numbers in the parent and in the component.
+    int32_t argument1 = 0;
+    int32_t argument2 = 0;
+    bool hasTransform = false;
+    int16_t xx = 0x4000, xy = 0, yx = 0, yy = 0x4000;
+
+    bool pointMatched() const { return !(flags & ARGS_ARE_XY_VALUES); }
+    // A transform of negative determinant mirrors the component and so turns its contours round.
+    bool mirrors() const { return int32_t{xx} * yy - int32_t{xy} * yx < 0; }
+};
+
+// What the glyph data says about one glyph's components.
+enum class CompositeKind : uint8_t { NONE, READABLE, DAMAGED };
+
+struct CompositeDescription {
+    CompositeKind kind = CompositeKind::NONE;
+    std::vector<Component> components;
+};
+
+// Reads the component records that follow a composite glyph's header, up to the one without
+// MORE_COMPONENTS; the instructions after it are not needed for the outline and are not read.
+// ROUND_XY_TO_GRID concerns hinted rendering at a pixel size; outlines in font units ignore it.
+bool decodeComponents(Cursor& data, uint16_t numGlyphs, std::vector<Component>& components) {
+    for (bool more = true; more;) {
+        Component c;
+        c.flags = data.u16();
+        c.glyphIndex = data.u16();
+        const bool words = c.flags & ARG_1_AND_2_ARE_WORDS;
+        if (c.pointMatched()) {
+            c.argument1 = words ? data.u16() : data.u8();
+            c.argument2 = words ? data.u16() : data.u8();
+        } else {
+            c.argument1 = words ? data.s16() : static_cast<int8_t>(data.u8());
+            c.argument2 = words ? data.s16() : static_cast<int8_t>(data.u8());
+        }
+        if (c.flags & WE_HAVE_A_SCALE) {
+            c.xx = c.yy = data.s16();
+            c.hasTransform = true;
+        } else if (c.flags & WE_HAVE_AN_X_AND_Y_SCALE) {
+            c.xx = data.s16();
+            c.yy = data.s16();
+            c.hasTransform = true;
+        } else if (c.flags & WE_HAVE_A_TWO_BY_TWO) {
+            c.xx = data.s16();
+            c.xy = data.s16();
+            c.yx = data.s16();
+            c.yy = data.s16();
+            c.hasTransform = true;
+        }
+        if (!data.ok() || c.glyphIndex >= numGlyphs) return false;
+        components.push_back(c);
+        more = c.flags & MORE_COMPONENTS;
+    }
+    return true;
+}
+
+// Marks for the nesting heights of glyphs: 0 for a glyph that is no composite, 1 + the tallest
+// component's height for a composite. Heights above the bound are never stored.
+constexpr uint8_t HEIGHT_UNKNOWN = 0xFD;
+constexpr uint8_t HEIGHT_IN_PROGRESS = 0xFE;
+constexpr uint8_t UNRESOLVABLE = 0xFF;
+
+// The height of a composite whose components' heights are known. A component still in
+// progress is one of its own ancestors: the components form a cycle.
+uint8_t heightFromComponents(const std::vector<Component>& components, const std::vector<uint8_t>& heights) {
+    uint8_t tallest = 0;
+    for (const Component& c : components) {
+        const uint8_t h = heights[c.glyphIndex];
+        if (h == HEIGHT_IN_PROGRESS || h == UNRESOLVABLE) return UNRESOLVABLE;
+        tallest = std::max(tallest, h);
+    }
+    return tallest + 1 > MAX_COMPOSITE_NESTING ? UNRESOLVABLE : static_cast<uint8_t>(tallest + 1);
+}
+
+// The nesting height of every glyph; damaged composites, cycles and chains taller than the
+// bound are UNRESOLVABLE, and so is every composite that uses one of them. The walk keeps its
+// own stack, so a long chain of components cannot exhaust the call stack.
+std::vector<uint8_t> nestingHeights(const std::vector<CompositeDescription>& descriptions) {
+    std::vector<uint8_t> heights(descriptions.size(), 0);
+    for (size_t g = 0; g < descriptions.size(); ++g) {
+        if (descriptions[g].kind == CompositeKind::READABLE) heights[g] = HEIGHT_UNKNOWN;
+        if (descriptions[g].kind == CompositeKind::DAMAGED) heights[g] = UNRESOLVABLE;
+    }
+    struct Visit {
+        size_t glyph;
+        size_t nextComponent;
+    };
+    std::vector<Visit> stack;
+    for (size_t root = 0; root < descriptions.size(); ++root) {
+        if (heights[root] != HEIGHT_UNKNOWN) continue;
+        heights[root] = HEIGHT_IN_PROGRESS;
+        stack.push_back({root, 0});
+        while (!stack.empty()) {
+            Visit& top = stack.back();
+            const std::vector<Component>& components = descriptions[top.glyph].components;
+            if (top.nextComponent < components.size()) {
+                const uint16_t child = components[top.nextComponent++].glyphIndex;
+                if (heights[child] == HEIGHT_UNKNOWN) {
+                    heights[child] = HEIGHT_IN_PROGRESS;
+                    stack.push_back({child, 0});
+                }
+                continue;
+            }
+            heights[top.glyph] = heightFromComponents(components, heights);
+            stack.pop_back();
+        }
+    }
+    return heights;
+}
+
+// A glyph's outline before rounding: coordinates in doubles, so that transforms and offsets
+// of every nesting level are applied to exact values. `mirrored` records, per contour, whether
+// an odd number of mirroring transforms has been applied to it.
+struct OutlinePoint {
+    double x = 0;
+    double y = 0;
+    uint8_t type = 0;
+};
+
+struct Outline {
+    std::vector<std::vector<OutlinePoint>> contours;
+    std::vector<bool> mirrored;
+    size_t numPoints = 0;
+
+    // Point n in the glyph's point numbering, which runs on across contours.
+    const OutlinePoint* point(size_t n) const {
+        for (const auto& c : contours) {
+            if (n < c.size()) return &c[n];
+            n -= c.size();
+        }
+        return nullptr;
+    }
+};
+
+Outline outlineOfSimpleGlyph(const GLYPH& glyph) {
+    Outline o;
+    for (const CONTOUR& c : glyph.contours) {
+        std::vector<OutlinePoint> points;
+        points.reserve(c.points.size());
+        for (const POINT& p : c.points) points.push_back({static_cast<double>(p.x), static_cast<double>(p.y), p.type});
+        o.contours.push_back(std::move(points));
+        o.mirrored.push_back(false);
+        o.numPoints += c.points.size();
+    }
+    return o;
+}
+
+void translate(Outline& o, double dx, double dy) {
+    for (auto& c : o.contours)
+        for (OutlinePoint& p : c) {
+            p.x += dx;
+            p.y += dy;
+        }
+}
+
+void transform(Outline& o, const Component& t) {
+    const double xx = t.xx / F2DOT14_ONE, xy = t.xy / F2DOT14_ONE;
+    const double yx = t.yx / F2DOT14_ONE, yy = t.yy / F2DOT14_ONE;
+    for (auto& c : o.contours)
+        for (OutlinePoint& p : c) {
+            const double x = p.x, y = p.y;
+            p.x = x * xx + y * yx;
+            p.y = x * xy + y * yy;
+        }
+}
+
+// Places one component's outline into its parent. Offsets are added after the transform
+// unless SCALED_COMPONENT_OFFSET asks for them to be transformed too. A point-matched component
+// is moved, after its transform, so that its point argument2 falls on the parent's point
+// argument1 (the parent's points being those of the components placed before it).
+bool placeComponent(Outline& part, const Component& c, const Outline& parent) {
+    if (c.pointMatched()) {
+        if (c.hasTransform) transform(part, c);
+        const OutlinePoint* anchor = parent.point(static_cast<size_t>(c.argument1));
+        const OutlinePoint* matched = part.point(static_cast<size_t>(c.argument2));
+        if (!anchor || !matched) return false;
+        translate(part, anchor->x - matched->x, anchor->y - matched->y);
+    } else if (!c.hasTransform) {
+        translate(part, c.argument1, c.argument2);
+    } else if (c.flags & SCALED_COMPONENT_OFFSET) {
+        translate(part, c.argument1, c.argument2);
+        transform(part, c);
+    } else {
+        transform(part, c);
+        translate(part, c.argument1, c.argument2);
+    }
+    if (c.mirrors())
+        for (size_t k = 0; k < part.mirrored.size(); ++k) part.mirrored[k] = !part.mirrored[k];
+    return true;
+}
+
+// The outline of a composite from its components' outlines: those of composites already
+// resolved (`resolved`) and those of the simple glyphs. Fails when a component is unresolved,
+// a matched point does not exist, or the result exceeds the glyph's or the font's point budget.
+std::optional<Outline> resolveComposite(const std::vector<Component>& components, const std::vector<GLYPH>& glyphs,
+                                        const std::vector<std::optional<Outline>>& resolved, size_t& fontPoints) {
+    Outline whole;
+    for (const Component& c : components) {
+        Outline part = resolved[c.glyphIndex] ? *resolved[c.glyphIndex] : outlineOfSimpleGlyph(glyphs[c.glyphIndex]);
+        if (!placeComponent(part, c, whole)) return std::nullopt;
+        whole.numPoints += part.numPoints;
+        if (whole.numPoints > MAX_GLYPH_POINTS || whole.contours.size() + part.contours.size() > MAX_GLYPH_CONTOURS)
+            return std::nullopt;
+        for (size_t k = 0; k < part.contours.size(); ++k) {
+            whole.contours.push_back(std::move(part.contours[k]));
+            whole.mirrored.push_back(part.mirrored[k]);
+        }
+    }
+    if (whole.numPoints > MAX_COMPOSITE_POINTS_IN_FONT - fontPoints) return std::nullopt;
+    fontPoints += whole.numPoints;
+    return whole;
+}
+
+// A finished coordinate, rounded half up; a value outside 16 bits does not fit the glyph.
+bool roundCoordinate(double v, int16_t& out) {
+    const double r = std::floor(v + 0.5);
+    if (!(r >= std::numeric_limits<int16_t>::min() && r <= std::numeric_limits<int16_t>::max())) return false;
+    out = static_cast<int16_t>(r);
+    return true;
+}
+
+// Gives a glyph the rounded contours of its resolved outline. A mirrored contour has its point
+// order reversed (the last point first), so that outlines run clockwise and holes
+// counter-clockwise as in every other glyph. Nothing is stored unless every coordinate fits.
+bool storeOutline(const Outline& o, GLYPH& glyph) {
+    std::vector<CONTOUR> contours(o.contours.size());
+    for (size_t k = 0; k < o.contours.size(); ++k) {
+        const std::vector<OutlinePoint>& source = o.contours[k];
+        std::vector<POINT>& points = contours[k].points;
+        points.resize(source.size());
+        for (size_t j = 0; j < source.size(); ++j) {
+            POINT& p = points[o.mirrored[k] ? source.size() - 1 - j : j];
+            if (!roundCoordinate(source[j].x, p.x) || !roundCoordinate(source[j].y, p.y)) return false;
+            p.type = source[j].type;
+        }
+    }
+    glyph.contours = std::move(contours);
+    glyph.numberOfContours = static_cast<int16_t>(glyph.contours.size());
+    return true;
+}
+
+// Resolves every readable composite into contours, lowest nesting height first, so that each
+// composite's components are resolved before it. A composite that cannot be resolved keeps
+// its header alone, as does every composite that uses it. The unrounded outline of a resolved
+// composite is kept only while a later composite may use it as a component.
+void resolveComposites(std::vector<GLYPH>& glyphs, const std::vector<CompositeDescription>& descriptions) {
+    const std::vector<uint8_t> heights = nestingHeights(descriptions);
+    std::vector<bool> usedAsComponent(glyphs.size(), false);
+    for (const CompositeDescription& d : descriptions)
+        for (const Component& c : d.components) usedAsComponent[c.glyphIndex] = true;
+    std::vector<std::optional<Outline>> resolved(glyphs.size());
+    size_t fontPoints = 0;
+    for (uint8_t height = 1; height <= MAX_COMPOSITE_NESTING; ++height) {
+        for (size_t g = 0; g < glyphs.size(); ++g) {
+            if (heights[g] != height) continue;
+            // A component that is composite is resolved already, or could not be.
+            const bool componentsResolved =
+                std::all_of(descriptions[g].components.begin(), descriptions[g].components.end(),
+                            [&](const Component& c) { return heights[c.glyphIndex] == 0 || resolved[c.glyphIndex]; });
+            if (!componentsResolved) continue;
+            resolved[g] = resolveComposite(descriptions[g].components, glyphs, resolved, fontPoints);
+            if (resolved[g] && (!storeOutline(*resolved[g], glyphs[g]) || !usedAsComponent[g])) resolved[g].reset();
         }
     }
 }
@@ -608,6 +904,7 @@ void TTFont::processGlyphDataTable() {
     if (!findTable(TAG_GLYF, offset, length)) return;
     Cursor glyf(imageOf(fontData, fontDataSize), offset, length);
     glyphs.assign(numGlyphs, GLYPH{});
+    std::vector<CompositeDescription> composites(numGlyphs);
     for (uint32_t g = 0; g < numGlyphs; ++g) {
         const uint32_t start = glyphLocations[g];
         const uint32_t end = glyphLocations[g + 1];
@@ -622,11 +919,21 @@ void TTFont::processGlyphDataTable() {
         glyph.yMin = data.s16();
         glyph.xMax = data.s16();
         glyph.yMax = data.s16();
+        // A glyph whose description is damaged keeps its header and has no contours; a damaged
+        // composite also leaves every composite that uses it without contours.
+        if (numberOfContours < 0) {
+            CompositeDescription& composite = composites[g];
+            const bool readable = data.ok() && extentKnown && decodeComponents(data, numGlyphs, composite.components);
+            composite.kind = readable ? CompositeKind::READABLE : CompositeKind::DAMAGED;
+            if (!readable) composite.components.clear();
+            continue;
+        }
         if (!data.ok() || !extentKnown) continue;
-        // A composite glyph (a negative count) keeps its header: its components are not resolved.
-        // A simple glyph whose description is damaged keeps its header and has no contours.
         if (numberOfContours > 0 && decodeSimpleGlyph(data, numberOfContours, glyph)) accumulateDeltas(glyph);
     }
+    // Composites are resolved once every simple glyph is decoded. USE_MY_METRICS needs nothing
+    // here: every glyph's metrics come from hmtx, which holds the component's values already.
+    resolveComposites(glyphs, composites);
     status = ERR_NONE;
 }
 

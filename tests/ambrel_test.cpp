@@ -2,14 +2,13 @@
 // compared by its whole console output and its exit status.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "support/font_builder.h"
+#include "support/console.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -19,41 +18,8 @@ using Words = std::vector<std::string>;
 const std::string DEJAVU_DIR = "/usr/share/fonts/truetype/dejavu";
 const std::string DEJAVU_SANS = DEJAVU_DIR + "/DejaVuSans.ttf";
 
-std::string ShellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-// The standard output of a shell command, and its exit status.
-class Outcome {
-public:
-    std::string out;
-    std::string err;
-    int status = -1;
-};
-
-Outcome Shell(const std::string& command) {
-    Outcome run;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    for (size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
-    const int wait = pclose(pipe);
-    run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-    return run;
-}
-
 // Runs the program in `dir` with the given words.
-Outcome Ambrel(const TempDir& dir, const Words& words) {
-    TempDir errors;
-    std::string command = "cd " + ShellQuoted(dir.path()) + " && exec " + ShellQuoted(AMBREL_EXE);
-    for (const std::string& word : words) command += " " + ShellQuoted(word);
-    command += " </dev/null 2>" + ShellQuoted(errors.file("stderr"));
-    Outcome run = Shell(command);
-    run.err = ReadFile(errors.file("stderr"));
-    return run;
-}
+Outcome Ambrel(const TempDir& dir, const Words& words) { return RunAmbrel(dir, words); }
 
 bool HaveDejaVuSans() { return !ReadFile(DEJAVU_SANS).empty(); }
 
@@ -84,6 +50,12 @@ const std::string RENDERMAN_NOTICE =
     "                       All rights reserved.                        \n"
     "           RenderMan is a registered trademark of Pixar.           \n" +
     RULE;
+
+// The progress lines of a successful generation of `object` and the report that follows them.
+std::string Generated(const std::string& object) {
+    return "Generating triangles...[" + object + "]...Done!\nWriting output...Done!\n" +
+           "\nOutput File Successfully Created!\n\n";
+}
 
 std::string Summary(const std::string& fontName, const std::string& object,
                     const std::string& encoding, const std::string& output,
@@ -168,7 +140,7 @@ const AssembledFont ASSEMBLED_FONTS[] = {
      GREETING +
          Summary("Sample Regular", "'\xC5\x81'", "Microsoft", "ambrel.inc", "POV-Ray 2.x",
                  "AMBREL_OBJECT") +
-         "\nOutput File Successfully Created!\n\n",
+         Generated("\xC5\x81"),
      0},
     {"Macintosh full name",
      [](fontbuild::FontBuilder& font) {
@@ -179,7 +151,7 @@ const AssembledFont ASSEMBLED_FONTS[] = {
      GREETING +
          Summary("Sample Mac", "'\xC3\xA9'", "Macintosh", "ambrel.inc", "POV-Ray 2.x",
                  "AMBREL_OBJECT") +
-         "\nOutput File Successfully Created!\n\n",
+         Generated("\xC3\xA9"),
      0},
     {"no full name",
      [](fontbuild::FontBuilder& font) {
@@ -187,7 +159,7 @@ const AssembledFont ASSEMBLED_FONTS[] = {
      },
      {"format=DXF", "name=X"},
      GREETING + Summary("(null)", "'A'", "Microsoft", "ambrel.inc", "AutoCad DXF", "X") +
-         "\nOutput File Successfully Created!\n\n",
+         Generated("A"),
      0},
 };
 
@@ -200,7 +172,7 @@ TEST(Driver, FontStatusesAndNames) {
         Words words{"font=sample.ttf"};
         words.insert(words.end(), font.words.begin(), font.words.end());
         const Outcome run = Ambrel(dir, words);
-        EXPECT_EQ(run.out, font.console) << font.what;
+        EXPECT_EQ(WithoutSpinner(run.out), font.console) << font.what;
         EXPECT_EQ(run.status, font.status) << font.what;
         EXPECT_EQ(run.err, "") << font.what;
     }
@@ -229,20 +201,21 @@ protected:
 
 TEST_F(DejaVuRun, BannerAndSummary) {
     const Outcome run = Ambrel({});
-    EXPECT_EQ(run.out, GREETING +
-                           Summary(fullName, "'A'", "Microsoft", "ambrel.inc", "POV-Ray 2.x",
-                                   "AMBREL_OBJECT") +
-                           "\nOutput File Successfully Created!\n\n");
+    EXPECT_EQ(WithoutSpinner(run.out),
+              GREETING +
+                  Summary(fullName, "'A'", "Microsoft", "ambrel.inc", "POV-Ray 2.x",
+                          "AMBREL_OBJECT") +
+                  Generated("A"));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
 }
 
 TEST_F(DejaVuRun, RenderManNoticeClosesTheBanner) {
     const Outcome run = Ambrel({"format=RIB", "string=Ambrel", "name=LOGO", "output=logo.rib"});
-    EXPECT_EQ(run.out, GREETING + RENDERMAN_NOTICE +
-                           Summary(fullName, "\"Ambrel\"", "Microsoft", "logo.rib",
-                                   "RenderMan RIB", "LOGO") +
-                           "\nOutput File Successfully Created!\n\n");
+    EXPECT_EQ(WithoutSpinner(run.out), GREETING + RENDERMAN_NOTICE +
+                                           Summary(fullName, "\"Ambrel\"", "Microsoft",
+                                                   "logo.rib", "RenderMan RIB", "LOGO") +
+                                           Generated("Ambrel"));
     EXPECT_EQ(run.status, 0);
 }
 
@@ -324,18 +297,68 @@ TEST_F(DejaVuRun, LongOutputPathIsUsedWhole) {
 }
 
 TEST_F(DejaVuRun, FullDiskIsReportedAfterGeneration) {
-    // Only meaningful once generation writes something.
-    ASSERT_EQ(Ambrel({"verbose=OFF", "output=probe.inc"}).status, 0);
-    if (ReadFile(dir.file("probe.inc")).empty()) GTEST_SKIP() << "generation writes nothing yet";
-    for (const char* verbose : {"verbose=ON", "verbose=OFF"}) {
-        const Outcome run = Ambrel({"output=/dev/full", verbose});
-        const std::string report =
-            "ERROR:  Unable to write output file.\n        Output file is probably incomplete.\n\n";
-        ASSERT_GE(run.out.size(), report.size());
-        EXPECT_EQ(run.out.substr(run.out.size() - report.size()), report) << verbose;
-        EXPECT_EQ(run.out.find("Successfully"), std::string::npos) << verbose;
-        EXPECT_EQ(run.status, 1) << verbose;
-    }
+    const std::string report =
+        "ERROR:  Unable to write output file.\n        Output file is probably incomplete.\n\n";
+    const Outcome quiet = Ambrel({"output=/dev/full", "verbose=OFF"});
+    EXPECT_EQ(quiet.out, report);
+    EXPECT_EQ(quiet.status, 1);
+
+    // The report follows the progress text directly, in place of the success report.
+    const Outcome verbose = Ambrel({"output=/dev/full", "verbose=ON"});
+    EXPECT_EQ(verbose.status, 1);
+    const std::string tail = "Generating triangles...[A]...Done!\nWriting output...Done!\n" + report;
+    const std::string console = WithoutSpinner(verbose.out);
+    ASSERT_GE(console.size(), tail.size());
+    EXPECT_EQ(console.substr(console.size() - tail.size()), tail);
+}
+
+TEST_F(DejaVuRun, WritesTheObjectIntoTheOutputFile) {
+    const Outcome run = Ambrel({"verbose=OFF", "string=Ambrel", "format=RIB", "output=a.rib"});
+    EXPECT_EQ(run.status, 0);
+    const std::string text = ReadFile(dir.file("a.rib"));
+    EXPECT_EQ(text.rfind("#-----", 0), 0u);
+    EXPECT_NE(text.find("\n# Side Triangles:\n\nPolygon \"P\" ["), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Generation failures
+
+// The sample font with a glyph for X whose second contour runs back and forth along a line, so
+// that its face has no ear to cut.
+fontbuild::FontDef FontWithoutEar() {
+    fontbuild::FontDef font = fontbuild::sampleFont();
+    fontbuild::GlyphDef noEar;
+    noEar.contours = {{{0, 0}, {0, 700}, {400, 700}, {400, 0}},
+                      {{600, 0}, {900, 0}, {600, 0}, {900, 0}}};
+    font.glyphs.push_back(noEar);
+    font.metrics.push_back({1000, 0});
+    font.codes['X'] = 3;
+    return font;
+}
+
+TEST(Driver, GenerationFailureLeavesAnEmptyFileAndExitStatusOne) {
+    const std::string report =
+        "ERROR:  Unable to Triangulate.\n        Output file is probably incomplete.\n\n";
+    TempDir dir;
+    fontbuild::writeFile(dir.file("sample.ttf"), FontWithoutEar().build());
+    dir.write("ambrel.inc", "an earlier object");
+
+    // The second character fails: the console shows the first and the spinner character that
+    // was standing when the triangulation stopped, then the report on the same line.
+    const Outcome verbose = Ambrel(dir, {"font=sample.ttf", "string=AXA"});
+    EXPECT_EQ(WithoutSpinner(verbose.out),
+              GREETING +
+                  Summary("Sample Regular", "\"AXA\"", "Microsoft", "ambrel.inc",
+                          "POV-Ray 2.x", "AMBREL_OBJECT") +
+                  "Generating triangles...[A/" + report);
+    EXPECT_EQ(verbose.status, 1);
+    EXPECT_TRUE(std::ifstream(dir.file("ambrel.inc")).good());
+    EXPECT_EQ(ReadFile(dir.file("ambrel.inc")), "");
+
+    const Outcome quiet = Ambrel(dir, {"font=sample.ttf", "char=X", "verbose=OFF", "format=RAW"});
+    EXPECT_EQ(quiet.out, report);
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(ReadFile(dir.file("ambrel.inc")), "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "build.h"
+#include "parse.h"
 #include "support/font_builder.h"
 #include "support/mesh_check.h"
 
@@ -759,6 +761,78 @@ TEST(GlyphSolids, DejaVuSansGlyphsAreClosed) {
         ASSERT_NE(glyphs.back(), 0) << c;
     }
     expectClosedSolids(font, glyphs, "DejaVu Sans");
+}
+
+// Accented letters are composites in DejaVu Sans (a base letter and an accent placed by offsets).
+// Set up from the option words a user would give, each letter of the string, laid out at its
+// pen position, has faces, reaches above its base letter (the accent is there) and makes a
+// closed solid, with and without bevels.
+TEST(GlyphSolids, AccentedLettersOfAStringAreClosed) {
+    const std::u16string bases = u"Aeıou";
+    for (const char* cut : {"cut=0", "cut=0.02"}) {
+        SCOPED_TRACE(cut);
+        AmbrelOptions options;
+        int errorCode = 0, errorIndex = 0;
+        ASSERT_EQ(ParseOptions({"font=DejaVuSans.ttf", "font-path=/usr/share/fonts/truetype/dejavu",
+                                "string=Àéîõü", "verbose=OFF", cut},
+                               options, errorCode, errorIndex),
+                  1);
+        ASSERT_EQ(options.stringCodes, (std::vector<uint16_t>{0xC0, 0xE9, 0xEE, 0xF5, 0xFC}));
+        TTFont font(options.fontFileName, options.fontPath, options.mapType);
+        ASSERT_EQ(font.status, ERR_NONE);
+        VECTOR pen;
+        for (size_t i = 0; i < options.stringCodes.size(); ++i) {
+            const uint16_t code = options.stringCodes[i];
+            const uint16_t glyph = font.getGlyphIndex(code);
+            const std::string what = "code " + std::to_string(code) + ", glyph " + std::to_string(glyph);
+            ASSERT_NE(glyph, 0) << what;
+            GlyphMesh mesh;
+            buildGlyph(font, glyph, options, mesh, pen);
+            ASSERT_EQ(mesh.facesStatus, ERR_NONE) << what;
+            ASSERT_EQ(mesh.sidesStatus, ERR_NONE) << what;
+            EXPECT_GT(mesh.frontFaces.count, 0) << what;
+            EXPECT_GT(mesh.backFaces.count, 0) << what;
+            EXPECT_GT(mesh.sides.count, 0) << what;
+            double top = -1e9;
+            for (const TRIANGLE& t : Triangles(mesh.frontFaces))
+                top = std::max({top, t.vertex1.y, t.vertex2.y, t.vertex3.y});
+            const uint16_t base = font.getGlyphIndex(static_cast<uint16_t>(bases[i]));
+            EXPECT_GT(top, double(font.GlyphYMax(base)) / font.unitsPerEm + 0.05) << what;
+            EXPECT_TRUE(closed({&mesh.frontFaces, &mesh.backFaces, &mesh.frontBevels, &mesh.backBevels,
+                                &mesh.sides}))
+                << what;
+            const GLYPH* record = font.Glyph(code);
+            pen.x += double(record->advanceWidth) / font.unitsPerEm;
+            if (i + 1 < options.stringCodes.size())
+                pen.x += double(font.Kerning(glyph, font.getGlyphIndex(options.stringCodes[i + 1]))) / font.unitsPerEm;
+        }
+    }
+}
+
+// A composite that mirrors the ring (a square with a square hole) in x: its contours are
+// turned round with it, so the outline stays clockwise and the hole counter-clockwise, and the
+// faces join the hole into the outline as for the ring itself.
+TEST(GlyphSolids, MirroredComponentsKeepOutlinesClockwise) {
+    FontDef definition;
+    GlyphDef ring;
+    ring.contours = {clockwiseSquare(0, 1000), counterClockwiseSquare(250, 750)};
+    fontbuild::ComponentDef mirror{1, 1000, 0};
+    mirror.xx = -1;
+    definition.glyphs = {GlyphDef{}, ring, fontbuild::compositeGlyph({mirror}, 0, 0, 1000, 1000)};
+    definition.codes = {{'A', 2}};
+    const TTFont font(definition.build(), 3, 1, 1033);
+    ASSERT_EQ(font.status, ERR_NONE);
+    ASSERT_EQ(font.NumContours(2), 2);
+    for (uint16_t contour : {0, 1}) {
+        POLYGON polygon;
+        PolygonizeContour(font, 2, contour, 5, 0.0, polygon);
+        EXPECT_EQ(polygon.orientation, contour) << "contour " << contour;  // outline 0, hole 1
+    }
+    GlyphMesh mesh;
+    buildGlyph(font, 2, quietOptions(), mesh);
+    ASSERT_EQ(mesh.facesStatus, ERR_NONE);
+    EXPECT_EQ(mesh.frontFaces.count, 8);  // one polygon of 10 points: outline and hole joined
+    EXPECT_TRUE(closed({&mesh.frontFaces, &mesh.backFaces, &mesh.sides}));
 }
 
 TEST(GlyphSolids, HighResolutionOutlinesHaveEveryPoint) {

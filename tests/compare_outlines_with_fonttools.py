@@ -9,17 +9,21 @@ for a contour of control points only, at the implied point between its last and 
 and splits runs of control points at their implied on-curve points. Every line starts with its
 start point and every arc with the points at t = j / RESOLUTION, j = 0 .. RESOLUTION - 1, taken
 from fontTools' own quadratic evaluation; a last point equal to the first is dropped and runs of
-equal points are reduced to one, as the polygonizer tidies its polygons. Exits 0 when every
-contour agrees within 1e-12 em, 1 when any differs, 77 (skipped) when the font is absent.
+equal points are reduced to one, as the polygonizer tidies its polygons. A composite glyph is
+drawn as the simple glyph of its resolved contours, as compare_with_fonttools.py derives them
+from fontTools. Exits 0 when every contour agrees within 1e-12 em, 1 when any differs, 77
+(skipped) when the font is absent.
 """
 
 import os
 import subprocess
 import sys
 
+from compare_with_fonttools import outline
 from fontTools.misc.bezierTools import quadraticPointAtT
 from fontTools.pens.basePen import BasePen
 from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables._g_l_y_f import Glyph, GlyphCoordinates
 
 TOLERANCE = 1e-12
 
@@ -64,6 +68,21 @@ def tidy(points):
     return kept
 
 
+def simple_glyph(contours):
+    """A simple glyph holding the given contours of (x, y, on-curve) points."""
+    glyph = Glyph()
+    glyph.numberOfContours = len(contours)
+    points = [p for contour in contours for p in contour]
+    glyph.coordinates = GlyphCoordinates([(x, y) for x, y, _ in points])
+    glyph.flags = bytearray(1 if on_curve else 0 for _, _, on_curve in points)
+    glyph.endPtsOfContours = []
+    last = -1
+    for contour in contours:
+        last += len(contour)
+        glyph.endPtsOfContours.append(last)
+    return glyph
+
+
 def expected_contours(path, resolution):
     font = TTFont(path)
     glyf = font["glyf"]
@@ -71,7 +90,9 @@ def expected_contours(path, resolution):
     result = {}
     for index, name in enumerate(font.getGlyphOrder()):
         glyph = glyf[name]
-        if glyph.isComposite() or glyph.numberOfContours <= 0:
+        if glyph.isComposite():
+            glyph = simple_glyph(outline(glyf, glyph))
+        if glyph.numberOfContours <= 0:
             continue
         pen = FlatteningPen(None, resolution)
         glyph.draw(pen, glyf)
@@ -94,8 +115,22 @@ def dumped_contours(dump, path, resolution):
     return result
 
 
+def merged_within_tolerance(points):
+    kept = []
+    for p in points:
+        if not kept or abs(p[0] - kept[-1][0]) > TOLERANCE or abs(p[1] - kept[-1][1]) > TOLERANCE:
+            kept.append(p)
+    return kept
+
+
 def differ(ours, theirs):
     if len(ours) != len(theirs):
+        # The two inner points of an arc whose ends coincide are equal but for rounding, and
+        # whether they come out exactly equal (and are tidied into one) depends on the order of
+        # operations, which differs between the two evaluations: such neighbours may stand for
+        # one point on either side.
+        if len(merged_within_tolerance(ours)) == len(merged_within_tolerance(theirs)):
+            return differ(merged_within_tolerance(ours), merged_within_tolerance(theirs))
         return "%d points instead of %d" % (len(ours), len(theirs))
     for k, (a, b) in enumerate(zip(ours, theirs)):
         if abs(a[0] - b[0]) > TOLERANCE or abs(a[1] - b[1]) > TOLERANCE:

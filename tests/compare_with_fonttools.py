@@ -5,11 +5,14 @@ Usage: /usr/bin/python3 compare_with_fonttools.py TTDUMP FONTFILE
 TTDUMP (built from tests/ttdump.cpp) prints the reader's facts one per line; this script prints
 the same facts as fontTools (Debian's python3-fonttools) reads them and compares every line:
 font-wide values, names, every glyph with its box, metrics and points, every mapped character
-code of the Microsoft Unicode map, and every kerning pair. Composite glyphs are compared as
-glyphs without contours that keep their header's bounding box, which is how the reader keeps
-them. Exits 0 when all lines agree, 1 when any differ, 77 (skipped) when the font is absent.
+code of the Microsoft Unicode map, and every kerning pair. A composite glyph compares with the
+flattened outline of fontTools' getCoordinates, each coordinate rounded as floor(v + 0.5), and
+with the point order of every contour that went through an odd number of mirroring transforms
+(negative determinant) reversed, which is how the reader keeps contours clockwise. Exits 0 when
+all lines agree, 1 when any differ, 77 (skipped) when the font is absent.
 """
 
+import math
 import os
 import subprocess
 import sys
@@ -34,6 +37,35 @@ def name_line(font, name_id):
             raw = record.string if isinstance(record.string, bytes) else record.string.encode("utf_16_be")
             kept = raw[1::2].split(b"\0")[0]
     return "name %d %s" % (name_id, "(null)" if kept is None else kept.hex())
+
+
+def mirrored_contours(glyf, glyph):
+    """Per contour of the flattened glyph: whether an odd number of mirroring transforms apply."""
+    if not glyph.isComposite():
+        return [False] * max(glyph.numberOfContours, 0)
+    result = []
+    for component in glyph.components:
+        mirrored = False
+        if hasattr(component, "transform"):
+            (xx, xy), (yx, yy) = component.transform
+            mirrored = xx * yy - xy * yx < 0
+        result.extend(m != mirrored for m in mirrored_contours(glyf, glyf[component.glyphName]))
+    return result
+
+
+def outline(glyf, glyph):
+    """The contours of a glyph as lists of (x, y, on-curve) in the reader's order."""
+    if glyph.numberOfContours == 0:
+        return []
+    coordinates, end_points, flags = glyph.getCoordinates(glyf)
+    contours = []
+    first = 0
+    for last, mirrored in zip(end_points, mirrored_contours(glyf, glyph)):
+        points = [(math.floor(coordinates[p][0] + 0.5), math.floor(coordinates[p][1] + 0.5),
+                   bool(flags[p] & ON_CURVE)) for p in range(first, last + 1)]
+        contours.append(points[::-1] if mirrored else points)
+        first = last + 1
+    return contours
 
 
 def subtable_status(font, platform, encoding):
@@ -61,18 +93,14 @@ def expected_lines(path):
     for gid, glyph_name in enumerate(order):
         glyph = glyf[glyph_name]
         box = [getattr(glyph, f, 0) for f in ("xMin", "yMin", "xMax", "yMax")]
-        contours = glyph.numberOfContours if glyph.numberOfContours > 0 else 0
+        contours = outline(glyf, glyph)
         advance, lsb = hmtx[glyph_name]
         rsb = int16(advance - lsb - box[2] + box[0])
         lines.append("glyph %d contours %d box %d %d %d %d advance %d lsb %d rsb %d"
-                     % (gid, contours, box[0], box[1], box[2], box[3], advance, lsb, rsb))
-        first = 0
-        for c, last in enumerate(glyph.endPtsOfContours if contours else []):
-            for p in range(first, last + 1):
-                x, y = glyph.coordinates[p]
-                kind = "on" if glyph.flags[p] & ON_CURVE else "off"
-                lines.append("point %d %d %d %d %d %s" % (gid, c, p - first, x, y, kind))
-            first = last + 1
+                     % (gid, len(contours), box[0], box[1], box[2], box[3], advance, lsb, rsb))
+        for c, points in enumerate(contours):
+            for p, (x, y, on_curve) in enumerate(points):
+                lines.append("point %d %d %d %d %d %s" % (gid, c, p, x, y, "on" if on_curve else "off"))
 
     unicode_map = font["cmap"].getcmap(3, 1)
     if unicode_map is not None:

@@ -604,26 +604,6 @@ TEST(GlyphOutlines, CoordinateSumsWrapAt16Bits) {
     EXPECT_EQ(font.PointY(2, 0, 1), 5536);   // -60000 + 65536
 }
 
-TEST(GlyphOutlines, CompositeGlyphKeepsItsHeaderOnly) {
-    FontDef desc = sampleFont();
-    GlyphDef composite;
-    composite.composite = true;
-    composite.componentGlyph = 0;
-    composite.xMin = -10, composite.yMin = -20, composite.xMax = 410, composite.yMax = 720;
-    desc.glyphs[1] = composite;
-    TTFont font = loadMs(desc.build());
-    ASSERT_EQ(font.status, ERR_NONE);
-    EXPECT_EQ(font.NumContours(1), 0);
-    EXPECT_TRUE(font.glyphs[1].contours.empty());
-    EXPECT_EQ(font.NumPoints(1, 0), 0);
-    EXPECT_EQ(font.GlyphXMin(1), -10);
-    EXPECT_EQ(font.GlyphYMin(1), -20);
-    EXPECT_EQ(font.GlyphXMax(1), 410);
-    EXPECT_EQ(font.GlyphYMax(1), 720);
-    EXPECT_EQ(font.glyphs[1].advanceWidth, 250);
-    EXPECT_EQ(font.glyphs[1].rightSideBearing, 250 - 0 - 410 - 10);
-}
-
 TEST(GlyphOutlines, GlyphOfACharacter) {
     FontDef desc = sampleFont();
     desc.codes['Z'] = 50;  // past numGlyphs
@@ -732,6 +712,247 @@ TEST(GlyphOutlines, AGlyphStartingPastTheTableIsEmpty) {
     EXPECT_EQ(font.NumContours(0), 1);
 }
 
+// ---- Composite glyphs --------------------------------------------------------------------------
+
+namespace {
+
+using Points = std::vector<std::tuple<int, int, bool>>;  // x, y, on the curve
+
+// The contours of a glyph as the accessors give them.
+std::vector<Points> contoursOf(const TTFont& font, uint16_t glyph) {
+    std::vector<Points> contours;
+    for (int c = 0; c < font.NumContours(glyph); ++c) {
+        const auto ci = static_cast<uint16_t>(c);
+        Points points;
+        for (uint16_t p = 0; p < font.NumPoints(glyph, ci); ++p)
+            points.emplace_back(font.PointX(glyph, ci, p), font.PointY(glyph, ci, p),
+                                font.PointType(glyph, ci, p) == ON_CURVE);
+        contours.push_back(points);
+    }
+    return contours;
+}
+
+// Glyphs 0 to 3 of the composite fixtures: the box of the sample font; a clockwise quadrilateral
+// with a control point and odd coordinates, so that halves appear when it is scaled; a square
+// with a square hole; and an empty glyph. Composites follow from glyph 4 on. Every glyph has a
+// metric entry of its own, advance 600 + its index.
+constexpr uint16_t kQuad = 1, kRing = 2, kEmpty = 3, kFirstComposite = 4;
+const Points kQuadPoints = {{0, 0, true}, {1, 9, false}, {11, 9, true}, {11, 0, true}};
+
+FontDef compositeFont(const std::vector<GlyphDef>& composites) {
+    FontDef desc = sampleFont();
+    GlyphDef quad, ring;
+    quad.contours = {{{0, 0}, {1, 9, false}, {11, 9}, {11, 0}}};
+    ring.contours = {{{0, 0}, {0, 4}, {4, 4}, {4, 0}}, {{1, 1}, {3, 1}, {3, 3}, {1, 3}}};
+    desc.glyphs = {desc.glyphs[0], quad, ring, GlyphDef{}};
+    desc.glyphs.insert(desc.glyphs.end(), composites.begin(), composites.end());
+    desc.metrics.clear();
+    for (size_t g = 0; g < desc.glyphs.size(); ++g) desc.metrics.push_back({static_cast<uint16_t>(600 + g), 0});
+    desc.codes = {{'A', kFirstComposite}};
+    desc.kernPairs.clear();
+    return desc;
+}
+
+ComponentDef offset(uint16_t glyph, int32_t dx, int32_t dy) { return ComponentDef{glyph, dx, dy}; }
+ComponentDef scaled(uint16_t glyph, double xx, double xy, double yx, double yy, int32_t dx = 0, int32_t dy = 0) {
+    ComponentDef c{glyph, dx, dy};
+    c.xx = xx, c.xy = xy, c.yx = yx, c.yy = yy;
+    return c;
+}
+ComponentDef matched(uint16_t glyph, int32_t parentPoint, int32_t componentPoint) {
+    ComponentDef c{glyph, parentPoint, componentPoint};
+    c.matchPoints = true;
+    return c;
+}
+
+}  // namespace
+
+// Each case adds composites from glyph 4 on and looks at the last one: its contours are its
+// components', in order, transformed and offset, rounded once at the end (floor(v + 0.5)); its
+// header box and its metrics stay as stored.
+TEST(CompositeGlyphs, ComponentsArePlacedTransformedAndRounded) {
+    ComponentDef scaledOffset = scaled(kQuad, 0.5, 0, 0, 0.5, 10, 20);
+    scaledOffset.extraFlags = 0x0800;  // SCALED_COMPONENT_OFFSET
+    ComponentDef matchedAndScaled = matched(kQuad, 10, 3);
+    matchedAndScaled.xx = matchedAndScaled.yy = 0.5;
+    GlyphDef withInstructions = compositeGlyph({offset(kQuad, 0, 0)});
+    withInstructions.compositeInstructions = Bytes{0xB0, 0x01, 0x2C};
+    const auto quadPlus = [](int dx, int dy) {
+        Points p = kQuadPoints;
+        for (auto& [x, y, on] : p) x += dx, y += dy;
+        return p;
+    };
+    struct Case {
+        const char* what;
+        std::vector<GlyphDef> composites;
+        std::vector<Points> contours;
+    } cases[] = {
+        {"one component as it stands", {compositeGlyph({offset(kQuad, 0, 0)})}, {kQuadPoints}},
+        {"byte and word offsets, contours in component order",
+         {compositeGlyph({offset(kQuad, 3, -4), offset(kRing, 300, -200)})},
+         {quadPlus(3, -4),
+          {{300, -200, true}, {300, -196, true}, {304, -196, true}, {304, -200, true}},
+          {{301, -199, true}, {303, -199, true}, {303, -197, true}, {301, -197, true}}}},
+        {"a scale, halves rounded up; the offset is not scaled",
+         {compositeGlyph({scaled(kQuad, 0.5, 0, 0, 0.5, 100, 0)})},
+         {{{100, 0, true}, {101, 5, false}, {106, 5, true}, {106, 0, true}}}},
+        {"an x and a y scale, halves below zero rounded up too",
+         {compositeGlyph({scaled(kQuad, -0.5, 0, 0, -1.5)})},
+         {{{0, 0, true}, {0, -13, false}, {-5, -13, true}, {-5, 0, true}}}},
+        {"a two-by-two transform: a quarter turn",
+         {compositeGlyph({scaled(kQuad, 0, 1, -1, 0, 1, 1)})},
+         {{{1, 1, true}, {-8, 2, false}, {-8, 12, true}, {1, 12, true}}}},
+        {"SCALED_COMPONENT_OFFSET scales the offset too",
+         {compositeGlyph({scaledOffset})},
+         {{{5, 10, true}, {6, 15, false}, {11, 15, true}, {11, 10, true}}}},
+        {"a mirror in x reverses the contour",
+         {compositeGlyph({scaled(kQuad, -1, 0, 0, 1)})},
+         {{{-11, 0, true}, {-11, 9, true}, {-1, 9, false}, {0, 0, true}}}},
+        {"a mirror by swapping the axes reverses the contour",
+         {compositeGlyph({scaled(kQuad, 0, 1, 1, 0)})},
+         {{{0, 11, true}, {9, 11, true}, {9, 1, false}, {0, 0, true}}}},
+        {"two nested mirrors cancel",
+         {compositeGlyph({scaled(kQuad, -1, 0, 0, 1)}), compositeGlyph({scaled(kFirstComposite, -1, 0, 0, 1)})},
+         {kQuadPoints}},
+        {"nested scales are rounded once, after the last",
+         {compositeGlyph({scaled(kQuad, 0.5, 0, 0, 0.5)}), compositeGlyph({scaled(kFirstComposite, 1.5, 0, 0, 1.5)})},
+         {{{0, 0, true}, {1, 7, false}, {8, 7, true}, {8, 0, true}}}},
+        {"point-matched placement, before and after a transform",
+         {compositeGlyph({offset(kRing, 0, 0), matched(kQuad, 2, 0), matchedAndScaled})},
+         {{{0, 0, true}, {0, 4, true}, {4, 4, true}, {4, 0, true}},
+          {{1, 1, true}, {3, 1, true}, {3, 3, true}, {1, 3, true}},
+          quadPlus(4, 4),
+          {{10, 13, true}, {10, 18, false}, {15, 18, true}, {15, 13, true}}}},
+        {"an empty component adds nothing", {compositeGlyph({offset(kEmpty, 5, 5), offset(kQuad, 0, 0)})}, {kQuadPoints}},
+        {"instructions after the last component are skipped", {withInstructions}, {kQuadPoints}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<GlyphDef> composites = c.composites;
+        composites.back().xMin = -7, composites.back().yMin = -8, composites.back().xMax = 9, composites.back().yMax = 10;
+        TTFont font = loadMs(compositeFont(composites).build());
+        ASSERT_EQ(font.status, ERR_NONE);
+        const auto g = static_cast<uint16_t>(kFirstComposite + composites.size() - 1);
+        EXPECT_EQ(contoursOf(font, g), c.contours);
+        EXPECT_EQ(font.glyphs[g].contours.size(), c.contours.size());
+        EXPECT_EQ(font.GlyphXMin(g), -7);
+        EXPECT_EQ(font.GlyphYMin(g), -8);
+        EXPECT_EQ(font.GlyphXMax(g), 9);
+        EXPECT_EQ(font.GlyphYMax(g), 10);
+        EXPECT_EQ(font.glyphs[g].advanceWidth, 600 + g);
+        EXPECT_EQ(font.glyphs[g].rightSideBearing, 600 + g - 0 - 9 - 7);
+        EXPECT_EQ(contoursOf(font, kQuad), std::vector<Points>{kQuadPoints});  // components are left as they are
+    }
+}
+
+// A chain of 17 composites, each the one below it moved 1 to the right, listed top first so that
+// every composite comes before its component: the lower 16 resolve, the top one does not.
+TEST(CompositeGlyphs, SixteenNestedLevelsResolveAndSeventeenDoNot) {
+    constexpr int kLevels = 17;
+    std::vector<GlyphDef> chain;
+    for (int i = 0; i < kLevels; ++i) {
+        const bool bottom = i == kLevels - 1;
+        chain.push_back(compositeGlyph({offset(bottom ? kQuad : static_cast<uint16_t>(kFirstComposite + i + 1), 1, 0)}));
+    }
+    TTFont font = loadMs(compositeFont(chain).build());
+    ASSERT_EQ(font.status, ERR_NONE);
+    for (int height = 1; height <= kLevels; ++height) {
+        SCOPED_TRACE(testing::Message() << "nesting height " << height);
+        const auto g = static_cast<uint16_t>(kFirstComposite + kLevels - height);
+        if (height <= 16) {
+            Points moved = kQuadPoints;
+            for (auto& [x, y, on] : moved) x += height;
+            EXPECT_EQ(contoursOf(font, g), std::vector<Points>{moved});
+        } else {
+            EXPECT_EQ(font.NumContours(g), 0);
+            EXPECT_TRUE(font.glyphs[g].contours.empty());
+        }
+    }
+}
+
+// Each case adds composites from glyph 4 on; the listed glyphs keep only their header and
+// metrics, the simple glyphs load as ever, and nothing is read outside the data.
+TEST(CompositeGlyphs, DamagedCompositesHaveNoOutline) {
+    const auto truncated = [](const Bytes& records) {
+        ByteWriter d;
+        d.s16(-1).s16(1).s16(2).s16(3).s16(4).raw(records);
+        GlyphDef g;
+        g.raw = d.bytes;
+        return g;
+    };
+    const uint16_t g4 = kFirstComposite, g5 = kFirstComposite + 1, g6 = kFirstComposite + 2;
+    struct Case {
+        const char* what;
+        std::vector<GlyphDef> composites;
+        std::vector<uint16_t> withoutOutline;
+    } cases[] = {
+        {"a component index past the glyphs", {compositeGlyph({offset(kQuad, 0, 0), offset(50, 0, 0)})}, {g4}},
+        {"a composite that is its own component", {compositeGlyph({offset(g4, 0, 0)})}, {g4}},
+        {"two composites that use each other",
+         {compositeGlyph({offset(g5, 0, 0)}), compositeGlyph({offset(kQuad, 0, 0), offset(g4, 0, 0)})},
+         {g4, g5}},
+        {"a composite whose component leads into a cycle",
+         {compositeGlyph({offset(kQuad, 0, 0), offset(g5, 0, 0)}), compositeGlyph({offset(g6, 0, 0)}),
+          compositeGlyph({offset(g5, 0, 0)})},
+         {g4, g5, g6}},
+        {"a composite that uses a damaged composite",
+         {compositeGlyph({offset(kQuad, 0, 0), offset(g5, 0, 0)}), truncated(ByteWriter().u16(0x0002).bytes)},
+         {g4, g5}},
+        {"records cut after the flags", {truncated(ByteWriter().u16(0x0002).bytes)}, {g4}},
+        {"word offsets cut", {truncated(ByteWriter().u16(0x0003).u16(kQuad).s16(5).bytes)}, {g4}},
+        {"a scale cut", {truncated(ByteWriter().u16(0x000A).u16(kQuad).u8(0).u8(0).bytes)}, {g4}},
+        {"x and y scales cut", {truncated(ByteWriter().u16(0x0042).u16(kQuad).u8(0).u8(0).s16(0x4000).bytes)}, {g4}},
+        {"a two-by-two transform cut",
+         {truncated(ByteWriter().u16(0x0082).u16(kQuad).u8(0).u8(0).s16(0x4000).s16(0).s16(0).bytes)},
+         {g4}},
+        {"more components promised than present", {truncated(ByteWriter().u16(0x0022).u16(kQuad).u8(0).u8(0).bytes)}, {g4}},
+        {"a parent point past the points placed", {compositeGlyph({offset(kQuad, 0, 0), matched(kQuad, 4, 0)})}, {g4}},
+        {"a component point past its points", {compositeGlyph({offset(kQuad, 0, 0), matched(kQuad, 0, 4)})}, {g4}},
+        {"a matched point with nothing placed before", {compositeGlyph({matched(kQuad, 0, 0)})}, {g4}},
+        {"a coordinate past 16 bits", {compositeGlyph({offset(kQuad, 32760, 0)})}, {g4}},
+        {"a coordinate past 16 bits through a scale", {compositeGlyph({offset(kQuad, 32000, 0)}),
+                                                       compositeGlyph({scaled(g4, 1.5, 0, 0, 1)})},
+         {g5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FontDef desc = compositeFont(c.composites);
+        for (GlyphDef& g : desc.glyphs)
+            if (g.composite) g.xMin = 1, g.yMin = 2, g.xMax = 3, g.yMax = 4;
+        TTFont font = loadMs(desc.build());
+        ASSERT_EQ(font.status, ERR_NONE);
+        for (uint16_t g : c.withoutOutline) {
+            EXPECT_EQ(font.NumContours(g), 0) << "glyph " << g;
+            EXPECT_TRUE(font.glyphs[g].contours.empty()) << "glyph " << g;
+            EXPECT_EQ(font.GlyphXMin(g), 1);
+            EXPECT_EQ(font.GlyphYMax(g), 4);
+            EXPECT_EQ(font.glyphs[g].advanceWidth, 600 + g);
+        }
+        EXPECT_EQ(contoursOf(font, kQuad), std::vector<Points>{kQuadPoints});
+        EXPECT_EQ(font.NumContours(kRing), 2);
+    }
+}
+
+// A simple glyph of 65535 points (the most a glyph can number): one composite may hold it once,
+// not twice; and all composites of a font together hold at most 2^24 points, so the 257th
+// copy of it is left without outline.
+TEST(CompositeGlyphs, PointBudgetsOfAGlyphAndOfTheFont) {
+    GlyphDef big;
+    big.contours = {Contour(65535, Pt{7, 8})};
+    std::vector<GlyphDef> composites = {compositeGlyph({offset(kFirstComposite, 0, 0), offset(kQuad, 0, 0)})};
+    for (int i = 0; i < 257; ++i) composites.push_back(compositeGlyph({offset(kFirstComposite, 1, 1)}));
+    composites.insert(composites.begin(), big);  // glyph 4 is the big glyph
+    TTFont font = loadMs(compositeFont(composites).build());
+    ASSERT_EQ(font.status, ERR_NONE);
+    ASSERT_EQ(font.NumPoints(kFirstComposite, 0), 65535);
+    EXPECT_EQ(font.NumContours(kFirstComposite + 1), 0);  // 65535 + 4 points
+    for (uint16_t g = kFirstComposite + 2; g < kFirstComposite + 2 + 256; ++g) {
+        ASSERT_EQ(font.NumPoints(g, 0), 65535) << "glyph " << g;
+    }
+    EXPECT_EQ(font.PointX(kFirstComposite + 2, 0, 65534), 8);
+    EXPECT_EQ(font.NumContours(kFirstComposite + 2 + 256), 0);
+}
+
 // ---- Kerning -----------------------------------------------------------------------------------
 
 TEST(Kerning, PairsAreLookedUpInOrder) {
@@ -817,22 +1038,28 @@ void expectConsistent(TTFont& font) {
 
 }  // namespace
 
-// Every byte of the sample font overwritten in turn, and the file cut at every length: the
-// reader never reads outside the image (the sanitizer build checks) and never fails
-// inconsistently.
+// Every byte of the sample font, and of a font of nested, transformed, mirrored and
+// point-matched composites, overwritten in turn, and each file cut at every length: the reader
+// never reads outside the image (the sanitizer build checks) and never fails inconsistently.
 TEST(AnyDamage, EveryByteAndEveryLength) {
-    const Bytes font = sampleFont().build();
-    for (size_t i = 0; i < font.size(); ++i) {
-        for (uint8_t value : {uint8_t{0x00}, uint8_t{0x7F}, uint8_t{0x80}, uint8_t{0xFF}}) {
-            Bytes damaged = font;
-            damaged[i] = value;
-            TTFont loaded = loadMs(damaged);
-            SCOPED_TRACE(testing::Message() << "byte " << i << " = " << int{value});
-            expectConsistent(loaded);
+    const Bytes composites =
+        compositeFont({compositeGlyph({offset(kQuad, 3, -4), scaled(kRing, -1, 0, 0, 0.5, 300, -200)}),
+                       compositeGlyph({scaled(kFirstComposite, 0, 1, -1, 0), matched(kQuad, 5, 2)})})
+            .build();
+    ASSERT_EQ(loadMs(composites).NumContours(kFirstComposite + 1), 4);
+    for (const Bytes& font : {sampleFont().build(), composites}) {
+        for (size_t i = 0; i < font.size(); ++i) {
+            for (uint8_t value : {uint8_t{0x00}, uint8_t{0x7F}, uint8_t{0x80}, uint8_t{0xFF}}) {
+                Bytes damaged = font;
+                damaged[i] = value;
+                TTFont loaded = loadMs(damaged);
+                SCOPED_TRACE(testing::Message() << "byte " << i << " = " << int{value});
+                expectConsistent(loaded);
+            }
+            TTFont cut = loadMs(Bytes(font.begin(), font.begin() + static_cast<long>(i)));
+            SCOPED_TRACE(testing::Message() << "cut at " << i);
+            expectConsistent(cut);
         }
-        TTFont cut = loadMs(Bytes(font.begin(), font.begin() + static_cast<long>(i)));
-        SCOPED_TRACE(testing::Message() << "cut at " << i);
-        expectConsistent(cut);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "support/font_builder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -128,7 +129,54 @@ uint8_t encodeDelta(int delta, uint8_t shortBit, uint8_t sameBit, ByteWriter& ou
     return 0;
 }
 
+constexpr uint16_t kArg1And2AreWords = 0x0001;
+constexpr uint16_t kArgsAreXyValues = 0x0002;
+constexpr uint16_t kWeHaveAScale = 0x0008;
+constexpr uint16_t kMoreComponents = 0x0020;
+constexpr uint16_t kWeHaveAnXAndYScale = 0x0040;
+constexpr uint16_t kWeHaveATwoByTwo = 0x0080;
+constexpr uint16_t kWeHaveInstructions = 0x0100;
+
+int16_t f2dot14(double v) { return static_cast<int16_t>(std::lround(v * 16384)); }
+
+void writeComponent(const ComponentDef& c, bool more, bool instructions, ByteWriter& w) {
+    const bool fitsBytes = c.matchPoints ? (c.argument1 >= 0 && c.argument1 <= 255 && c.argument2 >= 0 && c.argument2 <= 255)
+                                         : (c.argument1 >= -128 && c.argument1 <= 127 && c.argument2 >= -128 &&
+                                            c.argument2 <= 127);
+    uint16_t flags = c.extraFlags;
+    if (!fitsBytes) flags |= kArg1And2AreWords;
+    if (!c.matchPoints) flags |= kArgsAreXyValues;
+    if (more) flags |= kMoreComponents;
+    if (instructions) flags |= kWeHaveInstructions;
+    const bool diagonal = c.xy == 0 && c.yx == 0;
+    if (diagonal && c.xx == c.yy && c.xx != 1) {
+        flags |= kWeHaveAScale;
+    } else if (diagonal && c.xx != c.yy) {
+        flags |= kWeHaveAnXAndYScale;
+    } else if (!diagonal) {
+        flags |= kWeHaveATwoByTwo;
+    }
+    w.u16(flags).u16(c.glyphIndex);
+    if (fitsBytes) {
+        w.u8(static_cast<uint8_t>(c.argument1)).u8(static_cast<uint8_t>(c.argument2));
+    } else {
+        w.u16(static_cast<uint16_t>(c.argument1)).u16(static_cast<uint16_t>(c.argument2));
+    }
+    if (flags & kWeHaveAScale) w.s16(f2dot14(c.xx));
+    if (flags & kWeHaveAnXAndYScale) w.s16(f2dot14(c.xx)).s16(f2dot14(c.yy));
+    if (flags & kWeHaveATwoByTwo) w.s16(f2dot14(c.xx)).s16(f2dot14(c.xy)).s16(f2dot14(c.yx)).s16(f2dot14(c.yy));
+}
+
 }  // namespace
+
+GlyphDef compositeGlyph(std::vector<ComponentDef> components, int16_t xMin, int16_t yMin, int16_t xMax,
+                        int16_t yMax) {
+    GlyphDef g;
+    g.composite = true;
+    g.components = std::move(components);
+    g.xMin = xMin, g.yMin = yMin, g.xMax = xMax, g.yMax = yMax;
+    return g;
+}
 
 Bytes glyphDescription(const GlyphDef& g) {
     if (g.raw) return *g.raw;
@@ -149,8 +197,14 @@ Bytes glyphDescription(const GlyphDef& g) {
     w.s16(g.composite ? int16_t{-1} : static_cast<int16_t>(g.contours.size()));
     w.s16(g.xMin.value_or(xMin)).s16(g.yMin.value_or(yMin)).s16(g.xMax.value_or(xMax)).s16(g.yMax.value_or(yMax));
     if (g.composite) {
-        // One component at (0, 0): ARG_1_AND_2_ARE_WORDS | ARGS_ARE_XY_VALUES.
-        w.u16(0x0003).u16(g.componentGlyph).s16(0).s16(0);
+        std::vector<ComponentDef> components = g.components;
+        if (components.empty()) components.push_back(ComponentDef{g.componentGlyph});
+        for (size_t i = 0; i < components.size(); ++i) {
+            const bool last = i + 1 == components.size();
+            writeComponent(components[i], !last, last && g.compositeInstructions.has_value(), w);
+        }
+        if (g.compositeInstructions)
+            w.u16(static_cast<uint16_t>(g.compositeInstructions->size())).raw(*g.compositeInstructions);
         return w.bytes;
     }
 

@@ -69,20 +69,41 @@ struct Pt {
 };
 using Contour = std::vector<Pt>;
 
+// One component of a composite glyph. The offset or the point numbers take bytes when they fit
+// and words otherwise; the transform takes the shortest form that holds it (none for the
+// identity, one scale, an x and a y scale, or the full two-by-two matrix).
+struct ComponentDef {
+    uint16_t glyphIndex = 0;
+    // The x and y offset; with `matchPoints`, the point number in the parent (the components
+    // before this one) and the point number in this component that are to coincide.
+    int32_t argument1 = 0, argument2 = 0;
+    bool matchPoints = false;
+    // (x, y) becomes (x·xx + y·yx, x·xy + y·yy); each entry is stored as an F2Dot14 number.
+    double xx = 1, xy = 0, yx = 0, yy = 1;
+    uint16_t extraFlags = 0;  // further flag bits, such as SCALED_COMPONENT_OFFSET (0x0800)
+};
+
 // One glyph's description. Empty `contours` and no `raw` bytes: an empty glyph (no data).
 struct GlyphDef {
     std::vector<Contour> contours;
     // The header's bounding box; computed from the points when not given.
     std::optional<int16_t> xMin, yMin, xMax, yMax;
-    // A composite glyph of one component (its header says -1 contours).
+    // A composite glyph (its header says -1 contours) of `components`, or, when that list is
+    // empty, of the one component `componentGlyph` at (0, 0).
     bool composite = false;
     uint16_t componentGlyph = 0;
+    std::vector<ComponentDef> components;
+    // Instructions after the last component (WE_HAVE_INSTRUCTIONS is set on it).
+    std::optional<Bytes> compositeInstructions;
     // The description bytes as they stand, for glyphs that show damage; overrides everything.
     std::optional<Bytes> raw;
 };
 // Encodes a simple or composite glyph description (flags compacted with repeats, one-byte and
 // unchanged coordinates wherever they fit).
 Bytes glyphDescription(const GlyphDef& g);
+// A composite glyph of the given components whose header box is (xMin, yMin, xMax, yMax).
+GlyphDef compositeGlyph(std::vector<ComponentDef> components, int16_t xMin = 0, int16_t yMin = 0,
+                        int16_t xMax = 0, int16_t yMax = 0);
 
 struct GlyphTables {
     Bytes loca;
