@@ -63,9 +63,11 @@ uint16_t ReferenceTriangulate(const POLYGON& polygon, TRIANGLELIST& list) {
         for (; t < n; ++t) {
             prev = t == 0 ? n - 1 : t - 1;
             next = t == n - 1 ? 0 : t + 1;
-            const int16_t turn = referenceDeterminant(polygon, L[prev], L[t], L[next]);
-            const int16_t none = referenceNoneInside(polygon, L[prev], L[t], L[next], n, L);
-            if (turn == polygon.orientation && none == 1) break;
+            // The containment scan has no effect besides its answer, so it is skipped where the
+            // turn already rules the candidate out.
+            if (referenceDeterminant(polygon, L[prev], L[t], L[next]) == polygon.orientation &&
+                referenceNoneInside(polygon, L[prev], L[t], L[next], n, L) == 1)
+                break;
         }
         if (t == n) return ERR_TRIANGULATE;
         append(list, v[L[prev]], v[L[t]], v[L[next]]);

@@ -1,6 +1,7 @@
 // The ear clipper written out literally, with its turn and containment predicates, and no
 // acceleration of any kind: each search starts at the first entry and runs the full containment
-// scan for every candidate. The program's POLYGON::Triangulate must give exactly its triangles.
+// scan for every candidate that turns with the winding. The program's POLYGON::Triangulate must
+// give exactly its triangles.
 #ifndef AMBREL_TESTS_SUPPORT_REFERENCE_TRIANGULATE_H
 #define AMBREL_TESTS_SUPPORT_REFERENCE_TRIANGULATE_H
 
