@@ -349,8 +349,15 @@ private:
     std::vector<long> home;     // the cell of each point
 };
 
+// The distance of two points in the plane.
+double planeDistance(const VECTOR& p, const VECTOR& q) {
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 // How far beyond the candidate ear a, b, c the points that can block it may lie, or false when
-// that cannot be bounded (a triangle too thin or degenerate to trust its shape) and every point has to be tried.
+// that cannot be bounded (a triangle too thin or degenerate to trust its shape) and every point
+// has to be tried.
 //
 // A point blocks only if none of the three turn tests puts it outside; each test computes a
 // determinant whose rounding error is below 3.4e-16 times the sum of its two products, which is
@@ -361,9 +368,9 @@ private:
 // every point of the grown triangle lies within the largest of these moves of the triangle.
 bool blockerReach(const VECTOR& a, const VECTOR& b, const VECTOR& c, double margin,
                   double& grow) {
-    const double ab = std::hypot(b.x - a.x, b.y - a.y);
-    const double bc = std::hypot(c.x - b.x, c.y - b.y);
-    const double ca = std::hypot(a.x - c.x, a.y - c.y);
+    const double ab = planeDistance(a, b);
+    const double bc = planeDistance(b, c);
+    const double ca = planeDistance(c, a);
     const double twiceArea = std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
     const double longestPair = std::max(ab * ca, std::max(ab * bc, bc * ca));
     // The area's rounding error is below 7e-16 times longestPair, so above this limit the
@@ -380,19 +387,11 @@ public:
     explicit EarClipper(const POLYGON& polygon)
         : shape(polygon), grid(polygon.vertices), count(polygon.numpoints()) {
         const size_t n = static_cast<size_t>(count);
-        previous.resize(n);
-        next.resize(n);
+        state.resize(n);
         for (size_t i = 0; i < n; ++i) {
-            previous[i] = i == 0 ? count - 1 : static_cast<long>(i) - 1;
-            next[i] = i + 1 == n ? 0 : static_cast<long>(i) + 1;
+            state[i].previous = i == 0 ? count - 1 : static_cast<long>(i) - 1;
+            state[i].next = i + 1 == n ? 0 : static_cast<long>(i) + 1;
         }
-        removed.assign(n, 0);
-        known.assign(n, 0);
-        blockedHead.assign(n, -1);
-        // Ascending order already satisfies the heap property of the queue.
-        std::vector<long> all(n);
-        for (size_t i = 0; i < n; ++i) all[i] = static_cast<long>(i);
-        pending = Queue(std::greater<long>(), std::move(all));
 
         double extent = std::max(grid.box.xMax - grid.box.xMin, grid.box.yMax - grid.box.yMin);
         double magnitude = 0;
@@ -411,54 +410,71 @@ public:
 
     // The earliest ear; false when no remaining point is one.
     bool findEar(long& ear) {
-        while (!pending.empty()) {
-            const long t = pending.top();
-            pending.pop();
-            if (removed[static_cast<size_t>(t)] || known[static_cast<size_t>(t)]) continue;
+        for (;;) {
+            while (!again.empty() && !isPending(again.top())) again.pop();
+            long t = 0;
+            if (!again.empty() && again.top() < fresh) {
+                t = again.top();
+                again.pop();
+            } else if (fresh < static_cast<long>(state.size())) {
+                t = fresh++;
+            } else {
+                return false;
+            }
             const long blocker = examine(t);
             if (blocker == EAR) {
                 ear = t;
                 return true;
             }
-            known[static_cast<size_t>(t)] = 1;
+            at(t).known = 1;
             if (blocker >= 0) {
-                blockedLinks.push_back({t, blockedHead[static_cast<size_t>(blocker)]});
-                blockedHead[static_cast<size_t>(blocker)] = static_cast<long>(blockedLinks.size()) - 1;
+                blockedLinks.push_back({t, at(blocker).blockedHead});
+                at(blocker).blockedHead = static_cast<long>(blockedLinks.size()) - 1;
             }
         }
-        return false;
     }
 
-    long before(long t) const { return previous[static_cast<size_t>(t)]; }
-    long after(long t) const { return next[static_cast<size_t>(t)]; }
+    long before(long t) const { return at(t).previous; }
+    long after(long t) const { return at(t).next; }
     long first() const { return head; }
 
     // Removes the ear's tip; its neighbours and the points it blocked are examined again.
     void cut(long t) {
         const long p = before(t), q = after(t);
-        next[static_cast<size_t>(p)] = q;
-        previous[static_cast<size_t>(q)] = p;
-        removed[static_cast<size_t>(t)] = 1;
+        at(p).next = q;
+        at(q).previous = p;
+        at(t).removed = 1;
         grid.remove(t);
         if (head == t) head = q;
         --count;
         reconsider(p);
         reconsider(q);
-        for (long link = blockedHead[static_cast<size_t>(t)]; link >= 0;
+        for (long link = at(t).blockedHead; link >= 0;
              link = blockedLinks[static_cast<size_t>(link)].next)
             reconsider(blockedLinks[static_cast<size_t>(link)].point);
-        blockedHead[static_cast<size_t>(t)] = -1;
+        at(t).blockedHead = -1;
     }
 
 private:
     static constexpr long EAR = -2;
     static constexpr long TURNS_AGAINST = -1;
 
+    // One point of the working list.
+    struct PointState {
+        long previous = 0, next = 0;  // neighbours among the remaining points
+        long blockedHead = -1;        // first link in blockedLinks of the points this one blocks
+        char removed = 0;
+        char known = 0;  // known not to be an ear while its neighbours and its blocker stay
+    };
     struct BlockedLink {
         long point;
         long next;
     };
-    using Queue = std::priority_queue<long, std::vector<long>, std::greater<long>>;
+
+    PointState& at(long t) { return state[static_cast<size_t>(t)]; }
+    const PointState& at(long t) const { return state[static_cast<size_t>(t)]; }
+
+    bool isPending(long t) const { return !at(t).removed && !at(t).known; }
 
     // With two corners in the same place, the turn test of the edge between them makes no turn,
     // which for a clockwise polygon puts every point outside: such an ear is never blocked.
@@ -469,10 +485,12 @@ private:
         return SamePoint(pa, pb) || SamePoint(pa, pc) || SamePoint(pb, pc);
     }
 
+    // Points from `fresh` on have never been examined and are taken in order; a point examined
+    // before goes back into the queue when what it was known by changes.
     void reconsider(long t) {
-        if (!known[static_cast<size_t>(t)]) return;
-        known[static_cast<size_t>(t)] = 0;
-        pending.push(t);
+        if (!at(t).known) return;
+        at(t).known = 0;
+        again.push(t);
     }
 
     // EAR, TURNS_AGAINST, or the index of a remaining point inside the candidate's triangle.
@@ -504,14 +522,12 @@ private:
     PointGrid grid;
     long count;
     long head = 0;
+    long fresh = 0;
     double margin = 0;
     bool useGrid = false;
-    std::vector<long> previous, next;
-    std::vector<char> removed;
-    std::vector<char> known;       // known not to be an ear while its neighbours and blocker stay
-    std::vector<long> blockedHead;  // per blocking point, its first link in blockedLinks
+    std::vector<PointState> state;
     std::vector<BlockedLink> blockedLinks;
-    Queue pending;
+    std::priority_queue<long, std::vector<long>, std::greater<long>> again;
 };
 
 uint16_t triangulate(const POLYGON& polygon, TRIANGLELIST& list, uint16_t progress) {
@@ -587,11 +603,17 @@ void POLYGON::Combine(const POLYGON& hole) {
     if (n == 0 || m == 0) return;
 
     double best = 1e30;
+    // Pairs whose squared distance exceeds this are farther than the best for certain, rounding
+    // of the square root included, and need no root. Near the bottom of the double range the
+    // squares lose their precision, and every pair takes its root.
+    double farther = best * best * (1 + 1e-12);
     size_t bi = 0, bj = 0;
     for (size_t i = 0; i < n; ++i) {
         for (size_t j = 0; j < m; ++j) {
             VECTOR bridge = hole.vertices[j] - vertices[i];
-            double distance = bridge.Length();
+            const double squared = bridge.x * bridge.x + bridge.y * bridge.y + bridge.z * bridge.z;
+            if (squared > farther && farther > 1e-280) continue;
+            double distance = std::sqrt(squared);  // bridge.Length()
             if (distance == best) {
                 if (WinsTie(vertices, i, bi, bridge)) {
                     bi = i;
@@ -602,6 +624,7 @@ void POLYGON::Combine(const POLYGON& hole) {
                 bi = i;
                 bj = j;
                 best = distance;
+                farther = best * best * (1 + 1e-12);
             }
         }
     }
