@@ -31,6 +31,110 @@ VECTOR Cross(const VECTOR& a, const VECTOR& b) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Storage of triangles and list nodes
+
+namespace {
+
+// Under AddressSanitizer every triangle and node comes from the general heap, so that the
+// sanitizer sees each one on its own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool POOLED = false;
+#else
+constexpr bool POOLED = true;
+#endif
+
+// Blocks of one fixed size, cut from chunks of about a megabyte and recycled through a free
+// list. Chunks go back to the system only when the process ends: a run fills its lists once
+// and empties them at the end.
+class BlockPool {
+public:
+    explicit BlockPool(std::size_t size)
+        : blockSize((std::max(size, sizeof(FreeBlock)) + alignof(std::max_align_t) - 1) /
+                    alignof(std::max_align_t) * alignof(std::max_align_t)) {}
+
+    void* take() noexcept {
+        if (!freeList && !grow()) return nullptr;
+        FreeBlock* block = freeList;
+        freeList = block->next;
+        return block;
+    }
+    void give(void* p) noexcept {
+        FreeBlock* block = static_cast<FreeBlock*>(p);
+        block->next = freeList;
+        freeList = block;
+    }
+
+private:
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    static constexpr std::size_t CHUNK_BYTES = std::size_t{1} << 20;
+
+    bool grow() noexcept {
+        const std::size_t count = CHUNK_BYTES / blockSize;
+        char* chunk = static_cast<char*>(::operator new(count * blockSize, std::nothrow));
+        if (!chunk) return false;
+        for (std::size_t i = count; i-- > 0;) give(chunk + i * blockSize);
+        return true;
+    }
+
+    std::size_t blockSize;
+    FreeBlock* freeList = nullptr;
+};
+
+// The pool of blocks of `size` bytes. It is built in static storage on first use and never
+// destroyed, so that lists still alive while the program ends can release into it.
+template <std::size_t size>
+BlockPool& poolOf() {
+    alignas(BlockPool) static unsigned char storage[sizeof(BlockPool)];
+    static BlockPool* pool = new (storage) BlockPool(size);
+    return *pool;
+}
+
+template <std::size_t size>
+void* takeBlock() noexcept {
+    return POOLED ? poolOf<size>().take() : ::operator new(size, std::nothrow);
+}
+
+template <std::size_t size>
+void giveBlock(void* p) noexcept {
+    if (!p) return;
+    if (POOLED) {
+        poolOf<size>().give(p);
+    } else {
+        ::operator delete(p);
+    }
+}
+
+}  // namespace
+
+void* TRIANGLE::operator new(std::size_t) {
+    void* p = takeBlock<sizeof(TRIANGLE)>();
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void* TRIANGLE::operator new(std::size_t, const std::nothrow_t&) noexcept {
+    return takeBlock<sizeof(TRIANGLE)>();
+}
+void TRIANGLE::operator delete(void* p) noexcept { giveBlock<sizeof(TRIANGLE)>(p); }
+void TRIANGLE::operator delete(void* p, const std::nothrow_t&) noexcept {
+    giveBlock<sizeof(TRIANGLE)>(p);
+}
+
+void* TRIANGLENODE::operator new(std::size_t) {
+    void* p = takeBlock<sizeof(TRIANGLENODE)>();
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void* TRIANGLENODE::operator new(std::size_t, const std::nothrow_t&) noexcept {
+    return takeBlock<sizeof(TRIANGLENODE)>();
+}
+void TRIANGLENODE::operator delete(void* p) noexcept { giveBlock<sizeof(TRIANGLENODE)>(p); }
+void TRIANGLENODE::operator delete(void* p, const std::nothrow_t&) noexcept {
+    giveBlock<sizeof(TRIANGLENODE)>(p);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Triangle lists
 
 TRIANGLELIST::~TRIANGLELIST() { Empty(); }
