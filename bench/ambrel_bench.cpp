@@ -2,8 +2,9 @@
 // and writing the same numbers with nothing else. bench/run builds this in Release mode and
 // prints the figures as one table.
 //
-// Fonts are found at their Debian places; AMBREL_BENCH_FONT and AMBREL_BENCH_LARGE_FONT name
-// others. A benchmark whose font is missing reports an error and the others still run.
+// Fonts are found at their Debian places; AMBREL_BENCH_FONT, AMBREL_BENCH_LARGE_FONT and
+// AMBREL_BENCH_HUGE_FONT name others. A benchmark whose font is missing reports an error and the
+// others still run.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -37,9 +38,17 @@ const std::string& regularFontPath() {
     return path;
 }
 
+// Fonts whose loading is measured besides the regular one: a Latin, Greek and Cyrillic font of
+// the size of DejaVu Sans, and one of tens of thousands of glyphs.
 const std::string& largeFontPath() {
     static const std::string path = fontPath(
-        "AMBREL_BENCH_LARGE_FONT", "/usr/share/fonts/truetype/noto/NotoSansSignWriting-Regular.ttf");
+        "AMBREL_BENCH_LARGE_FONT", "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf");
+    return path;
+}
+
+const std::string& hugeFontPath() {
+    static const std::string path = fontPath(
+        "AMBREL_BENCH_HUGE_FONT", "/usr/share/fonts/truetype/noto/NotoSansSignWriting-Regular.ttf");
     return path;
 }
 
@@ -351,8 +360,11 @@ void BM_WholeRun(benchmark::State& state, const std::string& text) {
 }
 
 // The floor: `numbers` formatted with 6 significant digits, each followed by one separator, and
-// written to a file stream in large blocks.
-void BM_Floor(benchmark::State& state, const std::string& text) {
+// written to a file stream in blocks of 64 KB. The numbers are formatted either by the standard
+// library's std::to_chars or by the program's own AppendNumber, which gives the same texts.
+enum class Formatter { STANDARD, PROGRAM };
+
+void BM_Floor(benchmark::State& state, const std::string& text, Formatter formatter) {
     const std::vector<double> numbers =
         runNumbers(codesOf(text), static_cast<uint16_t>(state.range(0)));
     if (numbers.empty()) {
@@ -362,22 +374,37 @@ void BM_Floor(benchmark::State& state, const std::string& text) {
     const std::string path = scratch().file("out");
     constexpr size_t BLOCK = 1 << 16;
     std::vector<char> block(BLOCK + 64);
+    std::string programText;
+    programText.reserve(BLOCK + 64);
     std::streamoff bytes = 0;
     for (auto _ : state) {
         std::ofstream out(path, std::ios::out | std::ios::trunc);
-        size_t used = 0;
-        for (double value : numbers) {
-            char* end = std::to_chars(block.data() + used, block.data() + block.size(), value,
-                                      std::chars_format::general, 6)
-                            .ptr;
-            *end++ = ' ';
-            used = static_cast<size_t>(end - block.data());
-            if (used >= BLOCK) {
-                out.write(block.data(), static_cast<std::streamsize>(used));
-                used = 0;
+        if (formatter == Formatter::STANDARD) {
+            size_t used = 0;
+            for (double value : numbers) {
+                char* end = std::to_chars(block.data() + used, block.data() + block.size(), value,
+                                          std::chars_format::general, 6)
+                                .ptr;
+                *end++ = ' ';
+                used = static_cast<size_t>(end - block.data());
+                if (used >= BLOCK) {
+                    out.write(block.data(), static_cast<std::streamsize>(used));
+                    used = 0;
+                }
             }
+            out.write(block.data(), static_cast<std::streamsize>(used));
+        } else {
+            programText.clear();
+            for (double value : numbers) {
+                AppendNumber(programText, value, 6);
+                programText += ' ';
+                if (programText.size() >= BLOCK) {
+                    out.write(programText.data(), static_cast<std::streamsize>(programText.size()));
+                    programText.clear();
+                }
+            }
+            out.write(programText.data(), static_cast<std::streamsize>(programText.size()));
         }
-        out.write(block.data(), static_cast<std::streamsize>(used));
         bytes = out.tellp();
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
@@ -391,6 +418,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("LoadFont/regular", BM_LoadFont, regularFontPath())
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("LoadFont/large", BM_LoadFont, largeFontPath())
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LoadFont/huge", BM_LoadFont, hugeFontPath())
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Glyphs", BM_Glyphs)
         ->Arg(5)->Arg(20)->Arg(50)->Arg(100)->ArgName("resolution")
@@ -413,7 +442,9 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
     }
     const std::string ascii = printableAsciiText();
-    benchmark::RegisterBenchmark("Floor/ascii", BM_Floor, ascii)
+    benchmark::RegisterBenchmark("Floor/ascii", BM_Floor, ascii, Formatter::STANDARD)
+        ->Arg(5)->Arg(50)->ArgName("resolution")->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("FloorProgramFormatter/ascii", BM_Floor, ascii, Formatter::PROGRAM)
         ->Arg(5)->Arg(50)->ArgName("resolution")->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("WholeRun/ascii", BM_WholeRun, ascii)
         ->Arg(5)->Arg(50)->ArgName("resolution")->Unit(benchmark::kMillisecond);
