@@ -1,5 +1,7 @@
 #include "geometry.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -307,10 +309,19 @@ int AddFaceTriangle(TRIANGLELIST& list, const VECTOR& p1, const VECTOR& p2, cons
     return list.Add(std::move(triangle));
 }
 
+// Whether standard output is a terminal, where somebody watches the spinner turn; asked once.
+bool spinnerIsWatched() {
+    static const bool watched = isatty(STDOUT_FILENO) != 0;
+    return watched;
+}
+
 // One character of the progress spinner, or the backspace that lets the next one overwrite it.
+// On a terminal each is flushed at once. Into a file or a pipe the characters go out with the
+// rest of the console text: nobody sees them turn there, and flushing would cost a system call
+// for each of them, two per ear, which for a long text takes longer than the cutting.
 void Spin(char character) {
     std::cout << character;
-    std::cout.flush();
+    if (spinnerIsWatched()) std::cout.flush();
 }
 
 // An axis-aligned box in the plane.
