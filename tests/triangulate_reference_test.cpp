@@ -3,11 +3,13 @@
 // output file depends on each of them.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "geometry.h"
@@ -120,34 +122,46 @@ TEST(TriangulateMatchesReference, HandMadePolygons) {
     for (const Case& c : cases) EXPECT_EQ(Disagreement(c.polygon), "") << c.name;
 }
 
-// Every face polygon of every glyph of a real font, as the face builder hands it over, placed
-// along x as the characters of a long string are, so that the turn tests see realistic rounding.
-class TriangulateMatchesReferenceOnFont : public ::testing::TestWithParam<const char*> {};
+// Every face polygon of every glyph of a real font at one resolution, as the face builder hands
+// it over, placed along x as the characters of a long string are, so that the turn tests see
+// realistic rounding. One font and resolution per test, so that they can run side by side.
+class TriangulateMatchesReferenceOnFont
+    : public ::testing::TestWithParam<std::tuple<std::string, uint16_t>> {};
 
 TEST_P(TriangulateMatchesReferenceOnFont, EveryGlyph) {
-    const std::string path = std::string("/usr/share/fonts/truetype/") + GetParam();
+    const std::string path = std::string("/usr/share/fonts/truetype/") + std::get<0>(GetParam());
+    const uint16_t resolution = std::get<1>(GetParam());
     if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not installed";
     TTFont font(path, std::string(), MS);
     ASSERT_TRUE(font.status == ERR_NONE || font.status == ERR_NO_KERNING) << path;
-    for (uint16_t resolution : {1, 5, 20}) {
-        int mismatches = 0;
-        for (uint32_t glyph = 0; glyph < font.numGlyphs; ++glyph) {
-            const VECTOR pen(0.61 * (glyph % 97) - 30, -0.35, 0);
-            for (POLYGON& face : FacePolygons(font, static_cast<uint16_t>(glyph), resolution, 0.1)) {
-                face.Translate(pen);
-                const std::string why = Disagreement(face);
-                if (why.empty()) continue;
-                if (++mismatches <= 5)
-                    ADD_FAILURE() << "glyph " << glyph << " resolution " << resolution << ": " << why;
-            }
+    int mismatches = 0;
+    for (uint32_t glyph = 0; glyph < font.numGlyphs; ++glyph) {
+        const VECTOR pen(0.61 * (glyph % 97) - 30, -0.35, 0);
+        for (POLYGON& face : FacePolygons(font, static_cast<uint16_t>(glyph), resolution, 0.1)) {
+            face.Translate(pen);
+            const std::string why = Disagreement(face);
+            if (why.empty()) continue;
+            if (++mismatches <= 5) ADD_FAILURE() << "glyph " << glyph << ": " << why;
         }
-        EXPECT_EQ(mismatches, 0) << "resolution " << resolution;
     }
+    EXPECT_EQ(mismatches, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fonts, TriangulateMatchesReferenceOnFont,
-                         ::testing::Values("dejavu/DejaVuSans.ttf", "dejavu/DejaVuSerif.ttf",
-                                           "liberation/LiberationSans-Regular.ttf",
-                                           "liberation/LiberationSerif-Regular.ttf"));
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, TriangulateMatchesReferenceOnFont,
+    ::testing::Combine(::testing::Values(std::string("dejavu/DejaVuSans.ttf"),
+                                         std::string("dejavu/DejaVuSerif.ttf"),
+                                         std::string("liberation/LiberationSans-Regular.ttf"),
+                                         std::string("liberation/LiberationSerif-Regular.ttf")),
+                       ::testing::Values(uint16_t{1}, uint16_t{5}, uint16_t{20})),
+    [](const ::testing::TestParamInfo<std::tuple<std::string, uint16_t>>& param) {
+        // "dejavu/DejaVuSans.ttf" at 20 is DejaVuSans_resolution20.
+        std::string name = std::get<0>(param.param);
+        name = name.substr(name.find('/') + 1);
+        name = name.substr(0, name.find('.'));
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name + "_resolution" + std::to_string(std::get<1>(param.param));
+    });
 
 }  // namespace
