@@ -406,6 +406,19 @@ public:
     long column(double x) const { return cell(x - box.xMin, xScale); }
     long row(double y) const { return cell(y - box.yMin, yScale); }
 
+    // Calls visit(point index) for the points of every cell that the box reaches.
+    template <class Visit>
+    void forEachNear(double xLow, double xHigh, double yLow, double yHigh, Visit visit) const {
+        const long c0 = column(xLow), c1 = column(xHigh);
+        for (long r = row(yLow), r1 = row(yHigh); r <= r1; ++r) {
+            for (long c = c0; c <= c1; ++c) {
+                const size_t cellIndex = static_cast<size_t>(c + side * r);
+                for (long k = start[cellIndex]; k < end[cellIndex]; ++k)
+                    visit(members[static_cast<size_t>(k)]);
+            }
+        }
+    }
+
     // Calls visit(point index) for the points of every cell that the triangle grown by `grow`
     // in every direction reaches, until visit answers true; answers whether it did. Row by row,
     // only the cells under the triangle's own span in that row are visited.
@@ -708,6 +721,55 @@ bool WinsTie(const std::vector<VECTOR>& outline, size_t i, size_t best, const VE
     return (v - ai).Length() + (v - bi).Length() < (v - bBest).Length() + (v - aBest).Length();
 }
 
+// The closest pair of outline and hole points, visited pair by pair: the first strictly
+// closest pair wins, and a later pair at exactly the same distance wins the tie rule.
+class BridgeSearch {
+public:
+    BridgeSearch(const std::vector<VECTOR>& outlinePoints, const std::vector<VECTOR>& holePoints)
+        : outline(outlinePoints), hole(holePoints) {}
+
+    void visit(size_t i, size_t j) {
+        const VECTOR bridge = hole[j] - outline[i];
+        const double squared = bridge.x * bridge.x + bridge.y * bridge.y + bridge.z * bridge.z;
+        if (squared > farther && farther > 1e-280) return;
+        const double distance = std::sqrt(squared);  // bridge.Length()
+        if (distance == best) {
+            if (WinsTie(outline, i, bi, bridge)) take(i, j, distance);
+        } else if (distance < best) {
+            take(i, j, distance);
+        }
+    }
+
+    // Whether the best distance so far bounds a search by place: finite, and with squares that
+    // keep their precision.
+    bool boundedBest() const { return best < 1e30 && farther > 1e-280; }
+
+    // The hole points in a grid, built when first asked for.
+    const PointGrid& holeGrid() {
+        if (!grid) grid = std::make_unique<PointGrid>(hole);
+        return *grid;
+    }
+
+    double best = 1e30;
+    size_t bi = 0, bj = 0;
+
+private:
+    void take(size_t i, size_t j, double distance) {
+        bi = i;
+        bj = j;
+        best = distance;
+        farther = best * best * (1 + 1e-12);
+    }
+
+    const std::vector<VECTOR>& outline;
+    const std::vector<VECTOR>& hole;
+    // Pairs whose squared distance exceeds this are farther than the best for certain, rounding
+    // of the square root included, and need no root. Near the bottom of the double range the
+    // squares lose their precision, and every pair takes its root.
+    double farther = 1e30 * 1e30 * (1 + 1e-12);
+    std::unique_ptr<PointGrid> grid;
+};
+
 }  // namespace
 
 // The bridge joins the closest pair of outline and hole points; the walk runs along the outline
@@ -717,32 +779,27 @@ void POLYGON::Combine(const POLYGON& hole) {
     const size_t m = hole.vertices.size();
     if (n == 0 || m == 0) return;
 
-    double best = 1e30;
-    // Pairs whose squared distance exceeds this are farther than the best for certain, rounding
-    // of the square root included, and need no root. Near the bottom of the double range the
-    // squares lose their precision, and every pair takes its root.
-    double farther = best * best * (1 + 1e-12);
-    size_t bi = 0, bj = 0;
+    BridgeSearch search(vertices, hole.vertices);
+    // The pairs of one outline point are taken in hole order. Past the first outline point only
+    // the hole points that the grid finds within the best distance so far can matter: the best
+    // only shrinks, so every other pair would be farther than the best when its turn came.
+    std::vector<long> near;
     for (size_t i = 0; i < n; ++i) {
-        for (size_t j = 0; j < m; ++j) {
-            VECTOR bridge = hole.vertices[j] - vertices[i];
-            const double squared = bridge.x * bridge.x + bridge.y * bridge.y + bridge.z * bridge.z;
-            if (squared > farther && farther > 1e-280) continue;
-            double distance = std::sqrt(squared);  // bridge.Length()
-            if (distance == best) {
-                if (WinsTie(vertices, i, bi, bridge)) {
-                    bi = i;
-                    bj = j;
-                    best = distance;
-                }
-            } else if (distance < best) {
-                bi = i;
-                bj = j;
-                best = distance;
-                farther = best * best * (1 + 1e-12);
-            }
+        if (i == 0 || m < 64 || !search.boundedBest()) {
+            for (size_t j = 0; j < m; ++j) search.visit(i, j);
+            continue;
         }
+        near.clear();
+        const VECTOR& o = vertices[i];
+        // A little more than the best distance, and more than the rounding of the box's edges.
+        const double reach =
+            search.best * (1 + 1e-9) + 1e-13 * (std::fabs(o.x) + std::fabs(o.y) + 1e-300);
+        search.holeGrid().forEachNear(o.x - reach, o.x + reach, o.y - reach, o.y + reach,
+                                      [&](long j) { near.push_back(j); });
+        std::sort(near.begin(), near.end());
+        for (long j : near) search.visit(i, static_cast<size_t>(j));
     }
+    const size_t bi = search.bi, bj = search.bj;
 
     std::vector<VECTOR> joined;
     joined.reserve(n + m + 2);
