@@ -443,8 +443,10 @@ public:
             // A narrow triangle is not worth cutting down row by row.
             if (c1 - c0 > 2) {
                 double xLow = 0, xHigh = 0;
-                if (!spanInStrip(corner, std::max(stripLow, yLow) - grow,
-                                 std::min(stripHigh, yHigh) + grow, xLow, xHigh))
+                // Twice `grow`: once for the blockers' reach, once more against the rounding of
+                // the strip's own borders on rows only a little taller than that.
+                if (!spanInStrip(corner, std::max(stripLow, yLow) - 2 * grow,
+                                 std::min(stripHigh, yHigh) + 2 * grow, xLow, xHigh))
                     continue;
                 c0 = column(xLow - grow);
                 c1 = column(xHigh + grow);
