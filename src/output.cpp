@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -42,11 +43,44 @@ bool isKnownFormat(uint16_t format) {
            format == RAD;
 }
 
+// Triangle text written straight into storage that the caller has made large enough for the
+// whole triangle: no test of room for each character.
+class RawText {
+public:
+    explicit RawText(char* start) : end(start) {}
+
+    RawText& operator+=(char c) {
+        *end++ = c;
+        return *this;
+    }
+    RawText& operator+=(const char* s) {
+        const size_t n = std::strlen(s);
+        std::memcpy(end, s, n);
+        end += n;
+        return *this;
+    }
+    RawText& operator+=(const std::string& s) {
+        std::memcpy(end, s.data(), s.size());
+        end += s.size();
+        return *this;
+    }
+
+    char* end;
+};
+
+// Writes the decimal text of value at `out`, which has room for LONGEST_INTEGER characters, and
+// answers its end.
+char* formatInteger(char* out, long long value) {
+    std::to_chars_result result = std::to_chars(out, out + LONGEST_INTEGER, value);
+    return result.ec == std::errc() ? result.ptr : out;
+}
+
 void appendInteger(std::string& text, long long value) {
     char buffer[LONGEST_INTEGER];
-    std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (result.ec == std::errc()) text.append(buffer, result.ptr);
+    text.append(buffer, formatInteger(buffer, value));
 }
+
+void appendInteger(RawText& text, long long value) { text.end = formatInteger(text.end, value); }
 
 // Exact powers of ten, 10^0 to 10^22: every one of them is a double.
 constexpr double EXACT_POWERS_OF_TEN[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -156,30 +190,36 @@ char* quickGeneral(char* out, double value, int digits) {
     return p;
 }
 
-void appendNumberDigits(std::string& text, double value, int digits) {
-    char quick[32];
-    if (const char* end = quickGeneral(quick, value, digits)) {
-        text.append(quick, static_cast<size_t>(end - quick));
-        return;
-    }
-    char buffer[LONGEST_NUMBER];
+// Writes the "%.*g" text of value at `out`, which has room for LONGEST_NUMBER characters, and
+// answers its end.
+char* formatNumber(char* out, double value, int digits) {
+    if (char* end = quickGeneral(out, value, digits)) return end;
     std::to_chars_result result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
-    if (result.ec == std::errc()) {
-        text.append(buffer, result.ptr);
-        return;
-    }
+        std::to_chars(out, out + LONGEST_NUMBER, value, std::chars_format::general, digits);
+    if (result.ec == std::errc()) return result.ptr;
     // Not reached for a double; the C formatter with a buffer of its own measure keeps the text
-    // exact should a library ever need more room.
+    // exact should a library ever need more room (up to the room there is).
     int length = std::snprintf(nullptr, 0, "%.*g", digits, value);
-    if (length <= 0) return;
+    if (length <= 0) return out;
     std::vector<char> wide(static_cast<size_t>(length) + 1);
     std::snprintf(wide.data(), wide.size(), "%.*g", digits, value);
-    text.append(wide.data(), static_cast<size_t>(length));
+    const size_t kept = std::min(static_cast<size_t>(length), LONGEST_NUMBER);
+    std::memcpy(out, wide.data(), kept);
+    return out + kept;
+}
+
+void appendNumberDigits(std::string& text, double value, int digits) {
+    char buffer[LONGEST_NUMBER];
+    text.append(buffer, formatNumber(buffer, value, digits));
+}
+
+void appendNumberDigits(RawText& text, double value, int digits) {
+    text.end = formatNumber(text.end, value, digits);
 }
 
 // "x y z"
-void appendSpaced(std::string& text, const VECTOR& v, int digits) {
+template <class Text>
+void appendSpaced(Text& text, const VECTOR& v, int digits) {
     appendNumberDigits(text, v.x, digits);
     text += ' ';
     appendNumberDigits(text, v.y, digits);
@@ -188,7 +228,8 @@ void appendSpaced(std::string& text, const VECTOR& v, int digits) {
 }
 
 // "<x,y,z>"
-void appendBracketed(std::string& text, const VECTOR& v, int digits) {
+template <class Text>
+void appendBracketed(Text& text, const VECTOR& v, int digits) {
     text += '<';
     appendNumberDigits(text, v.x, digits);
     text += ',';
@@ -199,7 +240,8 @@ void appendBracketed(std::string& text, const VECTOR& v, int digits) {
 }
 
 // "x1 y1 z1 x2 y2 z2 x3 y3 z3"
-void appendSpacedTriple(std::string& text, const VECTOR& a, const VECTOR& b, const VECTOR& c,
+template <class Text>
+void appendSpacedTriple(Text& text, const VECTOR& a, const VECTOR& b, const VECTOR& c,
                         int digits) {
     appendSpaced(text, a, digits);
     text += ' ';
@@ -215,12 +257,14 @@ bool isDegenerate(const TRIANGLE& triangle) {
     return Cross(a, b).Length() < 1e-9;
 }
 
-void appendRawTriangle(std::string& text, const TRIANGLE& t, int digits) {
+template <class Text>
+void appendRawTriangle(Text& text, const TRIANGLE& t, int digits) {
     appendSpacedTriple(text, t.vertex1, t.vertex2, t.vertex3, digits);
     text += '\n';
 }
 
-void appendPovTriangle(std::string& text, const TRIANGLE& t, bool smooth, int digits) {
+template <class Text>
+void appendPovTriangle(Text& text, const TRIANGLE& t, bool smooth, int digits) {
     if (smooth) {
         text += "smooth_triangle{";
         appendBracketed(text, t.vertex1, digits);
@@ -245,7 +289,8 @@ void appendPovTriangle(std::string& text, const TRIANGLE& t, bool smooth, int di
     text += "}\n";
 }
 
-void appendRibTriangle(std::string& text, const TRIANGLE& t, bool smooth, int digits) {
+template <class Text>
+void appendRibTriangle(Text& text, const TRIANGLE& t, bool smooth, int digits) {
     text += "Polygon \"P\" [";
     appendSpacedTriple(text, t.vertex1, t.vertex2, t.vertex3, digits);
     if (smooth) {
@@ -256,7 +301,8 @@ void appendRibTriangle(std::string& text, const TRIANGLE& t, bool smooth, int di
 }
 
 // One corner of a 3DFACE: the x, y and z group codes are 10, 20 and 30 plus the corner number.
-void appendDxfCorner(std::string& text, const VECTOR& v, char corner, int digits) {
+template <class Text>
+void appendDxfCorner(Text& text, const VECTOR& v, char corner, int digits) {
     text += " 1";
     text += corner;
     text += '\n';
@@ -273,7 +319,8 @@ void appendDxfCorner(std::string& text, const VECTOR& v, char corner, int digits
 }
 
 // A 3DFACE on layer 0; a triangle repeats its third corner as the fourth.
-void appendDxfTriangle(std::string& text, const TRIANGLE& t, int digits) {
+template <class Text>
+void appendDxfTriangle(Text& text, const TRIANGLE& t, int digits) {
     text += "  0\n3DFACE\n  8\n0\n";
     appendDxfCorner(text, t.vertex1, '0', digits);
     appendDxfCorner(text, t.vertex2, '1', digits);
@@ -281,7 +328,8 @@ void appendDxfTriangle(std::string& text, const TRIANGLE& t, int digits) {
     appendDxfCorner(text, t.vertex3, '3', digits);
 }
 
-void appendVividTriangle(std::string& text, const TRIANGLE& t, int digits) {
+template <class Text>
+void appendVividTriangle(Text& text, const TRIANGLE& t, int digits) {
     text += "patch { vertex ";
     appendSpaced(text, t.vertex1, digits);
     text += " normal ";
@@ -298,7 +346,8 @@ void appendVividTriangle(std::string& text, const TRIANGLE& t, int digits) {
 }
 
 // A Radiance polygon of three corners: no string or integer arguments, nine real ones.
-void appendRadTriangle(std::string& text, const TRIANGLE& t, const std::string& material,
+template <class Text>
+void appendRadTriangle(Text& text, const TRIANGLE& t, const std::string& material,
                        int32_t index, int digits) {
     text += material;
     text += " polygon P";
@@ -717,13 +766,17 @@ void OutputTriangles(std::ostream& out, uint16_t format, uint16_t triangleType, 
     const std::string indentText(indent, ' ');
 
     // The text of many triangles is gathered and written in blocks of about WRITE_BLOCK bytes:
-    // lists run to millions of triangles.
-    std::string text;
-    text.reserve(WRITE_BLOCK + 1024);
+    // lists run to millions of triangles. Before each triangle the buffer has room for its
+    // longest possible text: eighteen numbers, the indent, the material and the fixed words.
+    const size_t longestTriangle =
+        indentText.size() + materialName.size() + 18 * LONGEST_NUMBER + LONGEST_INTEGER + 256;
+    std::vector<char> buffer(WRITE_BLOCK + longestTriangle);
+    size_t used = 0;
     list.current = list.first.get();
     for (int32_t index = 0; index < list.count && list.current; ++index) {
         const TRIANGLE* triangle = list.current->triangle.get();
         if (triangle && !isDegenerate(*triangle)) {
+            RawText text(buffer.data() + used);
             if (format != DXF) text += indentText;
             switch (format) {
                 case RAW: appendRawTriangle(text, *triangle, digits); break;
@@ -733,14 +786,15 @@ void OutputTriangles(std::ostream& out, uint16_t format, uint16_t triangleType, 
                 case VIVID: appendVividTriangle(text, *triangle, digits); break;
                 case RAD: appendRadTriangle(text, *triangle, materialName, index, digits); break;
             }
-            if (text.size() >= WRITE_BLOCK) {
-                writeText(out, text);
-                text.clear();
+            used = static_cast<size_t>(text.end - buffer.data());
+            if (used >= WRITE_BLOCK) {
+                out.write(buffer.data(), static_cast<std::streamsize>(used));
+                used = 0;
             }
         }
         if (list.current != list.last) list.current = list.current->next.get();
     }
-    writeText(out, text);
+    out.write(buffer.data(), static_cast<std::streamsize>(used));
 }
 
 bool IsGroupPresent(const AmbrelOptions& options, int group) {
