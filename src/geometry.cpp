@@ -1,10 +1,15 @@
 #include "geometry.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
-#include <iostream>
+#include <functional>
 #include <cstdint>
+#include <iostream>
+#include <limits>
 #include <new>
+#include <queue>
 
 #include <polyclipping/clipper.hpp>
 
@@ -28,6 +33,110 @@ double Dot(const VECTOR& a, const VECTOR& b) { return a.x * b.x + a.y * b.y + a.
 
 VECTOR Cross(const VECTOR& a, const VECTOR& b) {
     return VECTOR(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Storage of triangles and list nodes
+
+namespace {
+
+// Under AddressSanitizer every triangle and node comes from the general heap, so that the
+// sanitizer sees each one on its own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool POOLED = false;
+#else
+constexpr bool POOLED = true;
+#endif
+
+// Blocks of one fixed size, cut from chunks of about a megabyte and recycled through a free
+// list. Chunks go back to the system only when the process ends: a run fills its lists once
+// and empties them at the end.
+class BlockPool {
+public:
+    explicit BlockPool(std::size_t size)
+        : blockSize((std::max(size, sizeof(FreeBlock)) + alignof(std::max_align_t) - 1) /
+                    alignof(std::max_align_t) * alignof(std::max_align_t)) {}
+
+    void* take() noexcept {
+        if (!freeList && !grow()) return nullptr;
+        FreeBlock* block = freeList;
+        freeList = block->next;
+        return block;
+    }
+    void give(void* p) noexcept {
+        FreeBlock* block = static_cast<FreeBlock*>(p);
+        block->next = freeList;
+        freeList = block;
+    }
+
+private:
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    static constexpr std::size_t CHUNK_BYTES = std::size_t{1} << 20;
+
+    bool grow() noexcept {
+        const std::size_t count = CHUNK_BYTES / blockSize;
+        char* chunk = static_cast<char*>(::operator new(count * blockSize, std::nothrow));
+        if (!chunk) return false;
+        for (std::size_t i = count; i-- > 0;) give(chunk + i * blockSize);
+        return true;
+    }
+
+    std::size_t blockSize;
+    FreeBlock* freeList = nullptr;
+};
+
+// The pool of blocks of `size` bytes. It is built in static storage on first use and never
+// destroyed, so that lists still alive while the program ends can release into it.
+template <std::size_t size>
+BlockPool& poolOf() {
+    alignas(BlockPool) static unsigned char storage[sizeof(BlockPool)];
+    static BlockPool* pool = new (storage) BlockPool(size);
+    return *pool;
+}
+
+template <std::size_t size>
+void* takeBlock() noexcept {
+    return POOLED ? poolOf<size>().take() : ::operator new(size, std::nothrow);
+}
+
+template <std::size_t size>
+void giveBlock(void* p) noexcept {
+    if (!p) return;
+    if (POOLED) {
+        poolOf<size>().give(p);
+    } else {
+        ::operator delete(p);
+    }
+}
+
+}  // namespace
+
+void* TRIANGLE::operator new(std::size_t) {
+    void* p = takeBlock<sizeof(TRIANGLE)>();
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void* TRIANGLE::operator new(std::size_t, const std::nothrow_t&) noexcept {
+    return takeBlock<sizeof(TRIANGLE)>();
+}
+void TRIANGLE::operator delete(void* p) noexcept { giveBlock<sizeof(TRIANGLE)>(p); }
+void TRIANGLE::operator delete(void* p, const std::nothrow_t&) noexcept {
+    giveBlock<sizeof(TRIANGLE)>(p);
+}
+
+void* TRIANGLENODE::operator new(std::size_t) {
+    void* p = takeBlock<sizeof(TRIANGLENODE)>();
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+void* TRIANGLENODE::operator new(std::size_t, const std::nothrow_t&) noexcept {
+    return takeBlock<sizeof(TRIANGLENODE)>();
+}
+void TRIANGLENODE::operator delete(void* p) noexcept { giveBlock<sizeof(TRIANGLENODE)>(p); }
+void TRIANGLENODE::operator delete(void* p, const std::nothrow_t&) noexcept {
+    giveBlock<sizeof(TRIANGLENODE)>(p);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -103,24 +212,32 @@ int16_t POLYGON::findDeterminant(long a, long b, long c) const {
     return 1;
 }
 
+namespace {
+
+// Whether point p of the polygon lies inside the candidate ear a, b, c (corner indices inside
+// the polygon): not one of the corners, within all three edges taken against the winding, and
+// not a second copy of a corner (a bridge point), which never blocks an ear.
+bool blocksEar(const POLYGON& polygon, long a, long b, long c, long p) {
+    if (p == a || p == b || p == c) return false;
+    if (p < 0 || p >= polygon.numpoints()) return false;  // names no point of this polygon
+    const int16_t orientation = polygon.orientation;
+    if (polygon.findDeterminant(b, a, p) == orientation ||
+        polygon.findDeterminant(a, c, p) == orientation ||
+        polygon.findDeterminant(c, b, p) == orientation)
+        return false;
+    const VECTOR& q = polygon.vertices[p];
+    return !SamePlanePosition(q, polygon.vertices[a]) && !SamePlanePosition(q, polygon.vertices[b]) &&
+           !SamePlanePosition(q, polygon.vertices[c]);
+}
+
+}  // namespace
+
 int16_t POLYGON::noneInside(long a, long b, long c, long count, const long* list) const {
     const long n = numpoints();
     if (a < 0 || a >= n || b < 0 || b >= n || c < 0 || c >= n) return 0;
     if (list == nullptr) return 1;
     for (long i = 0; i < count; ++i) {
-        const long p = list[i];
-        if (p == a || p == b || p == c) continue;
-        if (p < 0 || p >= n) continue;  // names no point of this polygon
-        // The edges are taken against the winding: a point beyond any of them is outside.
-        if (findDeterminant(b, a, p) == orientation || findDeterminant(a, c, p) == orientation ||
-            findDeterminant(c, b, p) == orientation)
-            continue;
-        // A second copy of a corner (a bridge point) never blocks the ear.
-        const VECTOR& q = vertices[p];
-        if (SamePlanePosition(q, vertices[a]) || SamePlanePosition(q, vertices[b]) ||
-            SamePlanePosition(q, vertices[c]))
-            continue;
-        return 0;
+        if (blocksEar(*this, a, b, c, list[i])) return 0;
     }
     return 1;
 }
@@ -173,6 +290,15 @@ std::ostream& operator<<(std::ostream& out, const POLYGON& polygon) {
 
 // ---------------------------------------------------------------------------------------------
 // Triangulation by ear clipping
+//
+// The ear taken is always the earliest remaining point, in contour order, whose corner turns with
+// the winding and whose triangle holds no other remaining point. Finding it by scanning every
+// point against every candidate costs the cube of the point count; the clipper below finds the
+// same ear with far less work:
+// - a point found not to be an ear stays one until one of its neighbours is cut off or the point
+//   that blocked it is, so only those points are looked at again;
+// - the points that could block a candidate lie in its triangle grown by a margin that covers the
+//   rounding of the turn tests, and a grid of cells hands over only the points near it.
 
 namespace {
 
@@ -186,57 +312,389 @@ int AddFaceTriangle(TRIANGLELIST& list, const VECTOR& p1, const VECTOR& p2, cons
     return list.Add(std::move(triangle));
 }
 
-// One character of the progress spinner, or the backspace that lets the next one overwrite it.
-void Spin(char character) {
-    std::cout << character;
-    std::cout.flush();
+// Whether standard output is a terminal, where somebody watches the spinner turn; asked once.
+bool spinnerIsWatched() {
+    static const bool watched = isatty(STDOUT_FILENO) != 0;
+    return watched;
 }
 
-// Tip t of the working list is an ear when its corner turns with the polygon's winding and no
-// remaining point lies in the triangle it would cut off.
-bool IsEar(const POLYGON& polygon, const std::vector<long>& remaining, long t) {
-    const long n = static_cast<long>(remaining.size());
-    const long prev = t == 0 ? n - 1 : t - 1;
-    const long next = t == n - 1 ? 0 : t + 1;
-    const long a = remaining[prev], b = remaining[t], c = remaining[next];
-    return polygon.findDeterminant(a, b, c) == polygon.orientation &&
-           polygon.noneInside(a, b, c, n, remaining.data()) == 1;
+// One character of the progress spinner, or the backspace that lets the next one overwrite it.
+// On a terminal each is flushed at once. Into a file or a pipe the characters go out with the
+// rest of the console text: nobody sees them turn there, and flushing would cost a system call
+// for each of them, two per ear, which for a long text takes longer than the cutting.
+void Spin(char character) {
+    std::cout << character;
+    if (spinnerIsWatched()) std::cout.flush();
+}
+
+// An axis-aligned box in the plane.
+struct PlaneBox {
+    double xMin, yMin, xMax, yMax;
+};
+
+// The x extent of the part of triangle `corner` between the heights low and high: it is reached
+// at a corner inside the strip or where an edge crosses one of its borders. False when the
+// triangle misses the strip.
+bool spanInStrip(const VECTOR (&corner)[3], double low, double high, double& xLow,
+                 double& xHigh) {
+    bool found = false;
+    auto include = [&](double x) {
+        xLow = found ? std::min(xLow, x) : x;
+        xHigh = found ? std::max(xHigh, x) : x;
+        found = true;
+    };
+    for (int e = 0; e < 3; ++e) {
+        const VECTOR& p = corner[e];
+        const VECTOR& q = corner[e == 2 ? 0 : e + 1];
+        if (p.y >= low && p.y <= high) include(p.x);
+        for (double level : {low, high}) {
+            if ((p.y < level && q.y > level) || (p.y > level && q.y < level))
+                include(p.x + (level - p.y) * (q.x - p.x) / (q.y - p.y));
+        }
+    }
+    return found;
+}
+
+// The points of a polygon sorted into a uniform grid of cells over their bounding box, about one
+// point a cell. Cells are found by the same monotone mapping for points and for query boxes, so a
+// point inside a box always lies in one of the cells the box covers.
+class PointGrid {
+public:
+    explicit PointGrid(const std::vector<VECTOR>& points) {
+        const size_t n = points.size();
+        box = {points[0].x, points[0].y, points[0].x, points[0].y};
+        for (const VECTOR& p : points) {
+            box.xMin = std::min(box.xMin, p.x);
+            box.yMin = std::min(box.yMin, p.y);
+            box.xMax = std::max(box.xMax, p.x);
+            box.yMax = std::max(box.yMax, p.y);
+        }
+        side = static_cast<long>(std::sqrt(static_cast<double>(n))) + 1;
+        const double width = box.xMax - box.xMin;
+        const double height = box.yMax - box.yMin;
+        xScale = width > 0 ? static_cast<double>(side) / width : 0;
+        yScale = height > 0 ? static_cast<double>(side) / height : 0;
+
+        // Counting sort of the point indices by cell.
+        start.assign(static_cast<size_t>(side * side) + 1, 0);
+        std::vector<long> cellOf(n);
+        for (size_t i = 0; i < n; ++i) {
+            cellOf[i] = column(points[i].x) + side * row(points[i].y);
+            ++start[static_cast<size_t>(cellOf[i]) + 1];
+        }
+        for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+        members.resize(n);
+        slot.resize(n);
+        end.assign(start.begin(), start.end() - 1);
+        for (size_t i = 0; i < n; ++i) {
+            const long k = end[static_cast<size_t>(cellOf[i])]++;
+            members[static_cast<size_t>(k)] = static_cast<long>(i);
+            slot[i] = k;
+        }
+        home = std::move(cellOf);
+    }
+
+    // Takes point i out of its cell: the cell's last member moves into its slot.
+    void remove(long i) {
+        const size_t cellIndex = static_cast<size_t>(home[static_cast<size_t>(i)]);
+        const long k = slot[static_cast<size_t>(i)];
+        const long lastSlot = --end[cellIndex];
+        const long moved = members[static_cast<size_t>(lastSlot)];
+        members[static_cast<size_t>(k)] = moved;
+        slot[static_cast<size_t>(moved)] = k;
+        members[static_cast<size_t>(lastSlot)] = i;
+        slot[static_cast<size_t>(i)] = lastSlot;
+    }
+
+    long column(double x) const { return cell(x - box.xMin, xScale); }
+    long row(double y) const { return cell(y - box.yMin, yScale); }
+
+    // Calls visit(point index) for the points of every cell that the box reaches.
+    template <class Visit>
+    void forEachNear(double xLow, double xHigh, double yLow, double yHigh, Visit visit) const {
+        const long c0 = column(xLow), c1 = column(xHigh);
+        for (long r = row(yLow), r1 = row(yHigh); r <= r1; ++r) {
+            for (long c = c0; c <= c1; ++c) {
+                const size_t cellIndex = static_cast<size_t>(c + side * r);
+                for (long k = start[cellIndex]; k < end[cellIndex]; ++k)
+                    visit(members[static_cast<size_t>(k)]);
+            }
+        }
+    }
+
+    // Calls visit(point index) for the points of every cell that the triangle grown by `grow`
+    // in every direction reaches, until visit answers true; answers whether it did. Row by row,
+    // only the cells under the triangle's own span in that row are visited.
+    template <class Visit>
+    bool anyNear(const VECTOR (&corner)[3], double grow, Visit visit) const {
+        const double yLow = std::min(corner[0].y, std::min(corner[1].y, corner[2].y)) - grow;
+        const double yHigh = std::max(corner[0].y, std::max(corner[1].y, corner[2].y)) + grow;
+        const long r0 = row(yLow), r1 = row(yHigh);
+        const double xLeft = std::min(corner[0].x, std::min(corner[1].x, corner[2].x)) - grow;
+        const double xRight = std::max(corner[0].x, std::max(corner[1].x, corner[2].x)) + grow;
+        const long columns0 = column(xLeft), columns1 = column(xRight);
+        const double infinity = std::numeric_limits<double>::infinity();
+        for (long r = r0; r <= r1; ++r) {
+            // The heights this row's cells take, a little wider against the rounding of the
+            // mapping; the outer rows take everything beyond the box.
+            double stripLow = -infinity, stripHigh = infinity;
+            if (yScale > 0) {
+                if (r > 0) stripLow = box.yMin + (static_cast<double>(r) - 0.01) / yScale;
+                if (r < side - 1) stripHigh = box.yMin + (static_cast<double>(r) + 1.01) / yScale;
+            }
+            long c0 = columns0, c1 = columns1;
+            // A narrow triangle is not worth cutting down row by row.
+            if (c1 - c0 > 2) {
+                double xLow = 0, xHigh = 0;
+                // Twice `grow`: once for the blockers' reach, once more against the rounding of
+                // the strip's own borders on rows only a little taller than that.
+                if (!spanInStrip(corner, std::max(stripLow, yLow) - 2 * grow,
+                                 std::min(stripHigh, yHigh) + 2 * grow, xLow, xHigh))
+                    continue;
+                c0 = column(xLow - grow);
+                c1 = column(xHigh + grow);
+            }
+            for (long c = c0; c <= c1; ++c) {
+                const size_t cellIndex = static_cast<size_t>(c + side * r);
+                for (long k = start[cellIndex]; k < end[cellIndex]; ++k)
+                    if (visit(members[static_cast<size_t>(k)])) return true;
+            }
+        }
+        return false;
+    }
+
+    PlaneBox box;
+
+private:
+    long cell(double offset, double scale) const {
+        const double position = offset * scale;
+        if (!(position > 0)) return 0;
+        if (position >= static_cast<double>(side)) return side - 1;
+        return static_cast<long>(position);
+    }
+
+    long side = 1;
+    double xScale = 0, yScale = 0;
+    std::vector<long> start;    // first member of each cell
+    std::vector<long> end;      // one past the last member of each cell still in the grid
+    std::vector<long> members;  // point indices, cell by cell
+    std::vector<long> slot;     // where each point stands in members
+    std::vector<long> home;     // the cell of each point
+};
+
+// The distance of two points in the plane.
+double planeDistance(const VECTOR& p, const VECTOR& q) {
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// How far beyond the candidate ear a, b, c the points that can block it may lie, or false when
+// that cannot be bounded (a triangle too thin or degenerate to trust its shape) and every point
+// has to be tried.
+//
+// A point blocks only if none of the three turn tests puts it outside; each test computes a
+// determinant whose rounding error is below 3.4e-16 times the sum of its two products, which is
+// at most 1.5 times the edge length times the polygon's extent. A blocker therefore lies within
+// `margin` of every edge line on the inner side, that is, in the triangle grown by `margin`
+// along its corner bisectors. A corner of angle t moves by margin / sin(t / 2), at most
+// 2 margin / sin t, and sin t is twice the area over the product of the two edges at the corner;
+// every point of the grown triangle lies within the largest of these moves of the triangle.
+bool blockerReach(const VECTOR& a, const VECTOR& b, const VECTOR& c, double margin,
+                  double& grow) {
+    const double ab = planeDistance(a, b);
+    const double bc = planeDistance(b, c);
+    const double ca = planeDistance(c, a);
+    const double twiceArea = std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
+    const double longestPair = std::max(ab * ca, std::max(ab * bc, bc * ca));
+    // The area's rounding error is below 7e-16 times longestPair, so above this limit the
+    // computed sines are within 0.1 percent; the factor 2.2 instead of 2 covers that.
+    if (!(twiceArea > 1e-12 * longestPair)) return false;
+    grow = 2.2 * margin * longestPair / twiceArea + 2 * margin;
+    return std::isfinite(grow);
+}
+
+// The working list of an ear clipping: the remaining points as a cyclic list in contour order,
+// what is known about each of them, and the points still to be examined, earliest first.
+class EarClipper {
+public:
+    explicit EarClipper(const POLYGON& polygon)
+        : shape(polygon), grid(polygon.vertices), count(polygon.numpoints()) {
+        const size_t n = static_cast<size_t>(count);
+        state.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            state[i].previous = i == 0 ? count - 1 : static_cast<long>(i) - 1;
+            state[i].next = i + 1 == n ? 0 : static_cast<long>(i) + 1;
+        }
+
+        double extent = std::max(grid.box.xMax - grid.box.xMin, grid.box.yMax - grid.box.yMin);
+        double magnitude = 0;
+        bool finite = true;
+        for (const VECTOR& p : polygon.vertices) {
+            finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
+            magnitude = std::max(magnitude, std::max(std::fabs(p.x), std::fabs(p.y)));
+        }
+        // Generous against the error bound, and large enough to cover the rounding of the
+        // region's own bounds.
+        margin = 1e-13 * (extent + magnitude);
+        useGrid = finite && margin > 0 && std::isfinite(margin);
+    }
+
+    long remaining() const { return count; }
+
+    // The earliest ear; false when no remaining point is one.
+    bool findEar(long& ear) {
+        for (;;) {
+            while (!again.empty() && !isPending(again.top())) again.pop();
+            long t = 0;
+            if (!again.empty() && again.top() < fresh) {
+                t = again.top();
+                again.pop();
+            } else if (fresh < static_cast<long>(state.size())) {
+                t = fresh++;
+            } else {
+                return false;
+            }
+            const long blocker = examine(t);
+            if (blocker == EAR) {
+                ear = t;
+                return true;
+            }
+            at(t).known = 1;
+            if (blocker >= 0) {
+                blockedLinks.push_back({t, at(blocker).blockedHead});
+                at(blocker).blockedHead = static_cast<long>(blockedLinks.size()) - 1;
+            }
+        }
+    }
+
+    long before(long t) const { return at(t).previous; }
+    long after(long t) const { return at(t).next; }
+    long first() const { return head; }
+
+    // Removes the ear's tip; its neighbours and the points it blocked are examined again.
+    void cut(long t) {
+        const long p = before(t), q = after(t);
+        at(p).next = q;
+        at(q).previous = p;
+        at(t).removed = 1;
+        grid.remove(t);
+        if (head == t) head = q;
+        --count;
+        reconsider(p);
+        reconsider(q);
+        for (long link = at(t).blockedHead; link >= 0;
+             link = blockedLinks[static_cast<size_t>(link)].next)
+            reconsider(blockedLinks[static_cast<size_t>(link)].point);
+        at(t).blockedHead = -1;
+    }
+
+private:
+    static constexpr long EAR = -2;
+    static constexpr long TURNS_AGAINST = -1;
+
+    // One point of the working list.
+    struct PointState {
+        long previous = 0, next = 0;  // neighbours among the remaining points
+        long blockedHead = -1;        // first link in blockedLinks of the points this one blocks
+        char removed = 0;
+        char known = 0;  // known not to be an ear while its neighbours and its blocker stay
+    };
+    struct BlockedLink {
+        long point;
+        long next;
+    };
+
+    PointState& at(long t) { return state[static_cast<size_t>(t)]; }
+    const PointState& at(long t) const { return state[static_cast<size_t>(t)]; }
+
+    bool isPending(long t) const { return !at(t).removed && !at(t).known; }
+
+    // With two corners in the same place, the turn test of the edge between them makes no turn,
+    // which for a clockwise polygon puts every point outside: such an ear is never blocked.
+    bool hasRepeatedCorner(long a, long b, long c) const {
+        const VECTOR& pa = shape.vertices[static_cast<size_t>(a)];
+        const VECTOR& pb = shape.vertices[static_cast<size_t>(b)];
+        const VECTOR& pc = shape.vertices[static_cast<size_t>(c)];
+        return SamePoint(pa, pb) || SamePoint(pa, pc) || SamePoint(pb, pc);
+    }
+
+    // Points from `fresh` on have never been examined and are taken in order; a point examined
+    // before goes back into the queue when what it was known by changes.
+    void reconsider(long t) {
+        if (!at(t).known) return;
+        at(t).known = 0;
+        again.push(t);
+    }
+
+    // EAR, TURNS_AGAINST, or the index of a remaining point inside the candidate's triangle.
+    long examine(long t) const {
+        const long a = before(t), c = after(t);
+        if (shape.findDeterminant(a, t, c) != shape.orientation) return TURNS_AGAINST;
+        if (shape.orientation == 0 && hasRepeatedCorner(a, t, c)) return EAR;
+        long blocker = EAR;
+        auto blocks = [&](long p) {
+            if (!blocksEar(shape, a, t, c, p)) return false;
+            blocker = p;
+            return true;
+        };
+        const VECTOR corner[3] = {shape.vertices[static_cast<size_t>(a)],
+                                  shape.vertices[static_cast<size_t>(t)],
+                                  shape.vertices[static_cast<size_t>(c)]};
+        double grow = 0;
+        if (useGrid && blockerReach(corner[0], corner[1], corner[2], margin, grow)) {
+            grid.anyNear(corner, grow, blocks);
+            return blocker;
+        }
+        long p = head;
+        for (long i = 0; i < count; ++i, p = after(p))
+            if (blocks(p)) break;
+        return blocker;
+    }
+
+    const POLYGON& shape;
+    PointGrid grid;
+    long count;
+    long head = 0;
+    long fresh = 0;
+    double margin = 0;
+    bool useGrid = false;
+    std::vector<PointState> state;
+    std::vector<BlockedLink> blockedLinks;
+    std::priority_queue<long, std::vector<long>, std::greater<long>> again;
+};
+
+uint16_t triangulate(const POLYGON& polygon, TRIANGLELIST& list, uint16_t progress) {
+    static const char spinner[] = "/-\\|";
+    EarClipper clipper(polygon);
+    const std::vector<VECTOR>& v = polygon.vertices;
+    long spun = 0;
+    while (clipper.remaining() > 3) {
+        if (progress) Spin(spinner[spun++ % 4]);
+        long t = 0;
+        if (!clipper.findEar(t)) return ERR_TRIANGULATE;
+        if (!AddFaceTriangle(list, v[static_cast<size_t>(clipper.before(t))],
+                             v[static_cast<size_t>(t)], v[static_cast<size_t>(clipper.after(t))]))
+            return ERR_OUT_OF_MEMORY;
+        clipper.cut(t);
+        if (progress) Spin('\b');
+    }
+    const long p0 = clipper.first(), p1 = clipper.after(p0), p2 = clipper.after(p1);
+    if (!AddFaceTriangle(list, v[static_cast<size_t>(p0)], v[static_cast<size_t>(p1)],
+                         v[static_cast<size_t>(p2)]))
+        return ERR_OUT_OF_MEMORY;
+    return ERR_NONE;
 }
 
 }  // namespace
 
-// Each search starts again at the first remaining point, so the ear cut is always the earliest
-// qualifying point in contour order; each triangle keeps the polygon's winding.
+// Each triangle keeps the polygon's winding: (previous, tip, next).
 uint16_t POLYGON::Triangulate(TRIANGLELIST& list, uint16_t progress) const {
-    static const char spinner[] = "/-\\|";
     if (numpoints() < 3) return ERR_NONE;
-    std::vector<long> remaining;
     try {
-        remaining.resize(static_cast<size_t>(numpoints()));
+        return triangulate(*this, list, progress);
     } catch (const std::bad_alloc&) {
         return ERR_OUT_OF_MEMORY;
     }
-    for (long i = 0; i < numpoints(); ++i) remaining[i] = i;
-
-    long spun = 0;
-    while (remaining.size() > 3) {
-        if (progress) Spin(spinner[spun++ % 4]);
-        const long n = static_cast<long>(remaining.size());
-        long t = 0;
-        while (t < n && !IsEar(*this, remaining, t)) ++t;
-        if (t == n) return ERR_TRIANGULATE;
-        const long prev = t == 0 ? n - 1 : t - 1;
-        const long next = t == n - 1 ? 0 : t + 1;
-        if (!AddFaceTriangle(list, vertices[remaining[prev]], vertices[remaining[t]],
-                             vertices[remaining[next]]))
-            return ERR_OUT_OF_MEMORY;
-        remaining.erase(remaining.begin() + t);
-        if (progress) Spin('\b');
-    }
-    if (!AddFaceTriangle(list, vertices[remaining[0]], vertices[remaining[1]],
-                         vertices[remaining[2]]))
-        return ERR_OUT_OF_MEMORY;
-    return ERR_NONE;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -273,6 +731,55 @@ bool WinsTie(const std::vector<VECTOR>& outline, size_t i, size_t best, const VE
     return (v - ai).Length() + (v - bi).Length() < (v - bBest).Length() + (v - aBest).Length();
 }
 
+// The closest pair of outline and hole points, visited pair by pair: the first strictly
+// closest pair wins, and a later pair at exactly the same distance wins the tie rule.
+class BridgeSearch {
+public:
+    BridgeSearch(const std::vector<VECTOR>& outlinePoints, const std::vector<VECTOR>& holePoints)
+        : outline(outlinePoints), hole(holePoints) {}
+
+    void visit(size_t i, size_t j) {
+        const VECTOR bridge = hole[j] - outline[i];
+        const double squared = bridge.x * bridge.x + bridge.y * bridge.y + bridge.z * bridge.z;
+        if (squared > farther && farther > 1e-280) return;
+        const double distance = std::sqrt(squared);  // bridge.Length()
+        if (distance == best) {
+            if (WinsTie(outline, i, bi, bridge)) take(i, j, distance);
+        } else if (distance < best) {
+            take(i, j, distance);
+        }
+    }
+
+    // Whether the best distance so far bounds a search by place: finite, and with squares that
+    // keep their precision.
+    bool boundedBest() const { return best < 1e30 && farther > 1e-280; }
+
+    // The hole points in a grid, built when first asked for.
+    const PointGrid& holeGrid() {
+        if (!grid) grid = std::make_unique<PointGrid>(hole);
+        return *grid;
+    }
+
+    double best = 1e30;
+    size_t bi = 0, bj = 0;
+
+private:
+    void take(size_t i, size_t j, double distance) {
+        bi = i;
+        bj = j;
+        best = distance;
+        farther = best * best * (1 + 1e-12);
+    }
+
+    const std::vector<VECTOR>& outline;
+    const std::vector<VECTOR>& hole;
+    // Pairs whose squared distance exceeds this are farther than the best for certain, rounding
+    // of the square root included, and need no root. Near the bottom of the double range the
+    // squares lose their precision, and every pair takes its root.
+    double farther = 1e30 * 1e30 * (1 + 1e-12);
+    std::unique_ptr<PointGrid> grid;
+};
+
 }  // namespace
 
 // The bridge joins the closest pair of outline and hole points; the walk runs along the outline
@@ -282,25 +789,27 @@ void POLYGON::Combine(const POLYGON& hole) {
     const size_t m = hole.vertices.size();
     if (n == 0 || m == 0) return;
 
-    double best = 1e30;
-    size_t bi = 0, bj = 0;
+    BridgeSearch search(vertices, hole.vertices);
+    // The pairs of one outline point are taken in hole order. Past the first outline point only
+    // the hole points that the grid finds within the best distance so far can matter: the best
+    // only shrinks, so every other pair would be farther than the best when its turn came.
+    std::vector<long> near;
     for (size_t i = 0; i < n; ++i) {
-        for (size_t j = 0; j < m; ++j) {
-            VECTOR bridge = hole.vertices[j] - vertices[i];
-            double distance = bridge.Length();
-            if (distance == best) {
-                if (WinsTie(vertices, i, bi, bridge)) {
-                    bi = i;
-                    bj = j;
-                    best = distance;
-                }
-            } else if (distance < best) {
-                bi = i;
-                bj = j;
-                best = distance;
-            }
+        if (i == 0 || m < 64 || !search.boundedBest()) {
+            for (size_t j = 0; j < m; ++j) search.visit(i, j);
+            continue;
         }
+        near.clear();
+        const VECTOR& o = vertices[i];
+        // A little more than the best distance, and more than the rounding of the box's edges.
+        const double reach =
+            search.best * (1 + 1e-9) + 1e-13 * (std::fabs(o.x) + std::fabs(o.y) + 1e-300);
+        search.holeGrid().forEachNear(o.x - reach, o.x + reach, o.y - reach, o.y + reach,
+                                      [&](long j) { near.push_back(j); });
+        std::sort(near.begin(), near.end());
+        for (long j : near) search.visit(i, static_cast<size_t>(j));
     }
+    const size_t bi = search.bi, bj = search.bj;
 
     std::vector<VECTOR> joined;
     joined.reserve(n + m + 2);

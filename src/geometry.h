@@ -4,8 +4,10 @@
 #define AMBREL_GEOMETRY_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <vector>
 
@@ -46,12 +48,25 @@ public:
     TRIANGLE(const VECTOR& v1, const VECTOR& v2, const VECTOR& v3, const VECTOR& n1,
              const VECTOR& n2, const VECTOR& n3)
         : vertex1(v1), vertex2(v2), vertex3(v3), normal1(n1), normal2(n2), normal3(n3) {}
+
+    // A run makes millions of triangles and keeps them all until the file is written; they are
+    // carved out of large blocks, without the per-allocation overhead of the general heap.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p) noexcept;
+    static void operator delete(void* p, const std::nothrow_t&) noexcept;
 };
 
 class TRIANGLENODE {
 public:
     std::unique_ptr<TRIANGLE> triangle;
     std::unique_ptr<TRIANGLENODE> next;
+
+    // One node a triangle: carved out of large blocks like the triangles.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p) noexcept;
+    static void operator delete(void* p, const std::nothrow_t&) noexcept;
 };
 
 // Triangles in insertion order. The list owns its nodes and their triangles.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -124,7 +125,12 @@ private:
     }
     bool take(size_t n, uint8_t* out) {
         if (!holds(pos, n)) return fail();
-        for (size_t i = 0; i < n; ++i) out[i] = img.at(base + pos + i);
+        const uint64_t first = base + pos;
+        if (first <= img.stored && n <= img.stored - first) {
+            std::memcpy(out, img.data + first, n);  // all stored: the common case
+        } else {
+            for (size_t i = 0; i < n; ++i) out[i] = img.at(first + i);
+        }
         pos += n;
         return true;
     }
@@ -222,12 +228,13 @@ bool endPointsUsable(const std::vector<uint16_t>& endPoints) {
 
 // One flag per point, repeats expanded; a repeat reaching past the last point is damage.
 bool readFlags(Cursor& data, size_t count, std::vector<uint8_t>& flags) {
-    flags.reserve(count);
-    while (flags.size() < count) {
+    flags.resize(count);
+    size_t filled = 0;
+    while (filled < count) {
         const uint8_t flag = data.u8();
         const size_t repeat = (flag & FLAG_REPEAT) ? data.u8() : 0;
-        if (!data.ok() || repeat >= count - flags.size()) return false;
-        flags.insert(flags.end(), 1 + repeat, flag);
+        if (!data.ok() || repeat >= count - filled) return false;
+        for (size_t k = 0; k <= repeat; ++k) flags[filled++] = flag;
     }
     return true;
 }
@@ -244,13 +251,21 @@ int16_t readDelta(Cursor& data, uint8_t flag, uint8_t shortBit, uint8_t sameOrPo
 
 // Decodes the contours of a simple glyph, its points holding coordinate deltas. Nothing is
 // stored in `glyph` unless the whole description could be read.
-bool decodeSimpleGlyph(Cursor& data, int16_t numberOfContours, GLYPH& glyph) {
-    std::vector<uint16_t> endPoints(static_cast<size_t>(numberOfContours));
+// The end points and flags of the glyph being decoded, kept from glyph to glyph so that their
+// storage is allocated once per font rather than once per glyph.
+struct GlyphScratch {
+    std::vector<uint16_t> endPoints;
+    std::vector<uint8_t> flags;
+};
+
+bool decodeSimpleGlyph(Cursor& data, int16_t numberOfContours, GLYPH& glyph, GlyphScratch& scratch) {
+    std::vector<uint16_t>& endPoints = scratch.endPoints;
+    endPoints.resize(static_cast<size_t>(numberOfContours));
     for (uint16_t& e : endPoints) e = data.u16();
     if (!data.ok() || !endPointsUsable(endPoints)) return false;
     const size_t numPoints = size_t{endPoints.back()} + 1;
     data.skip(data.u16());  // instructions
-    std::vector<uint8_t> flags;
+    std::vector<uint8_t>& flags = scratch.flags;
     if (!data.ok() || !readFlags(data, numPoints, flags)) return false;
 
     std::vector<CONTOUR> contours(endPoints.size());
@@ -905,6 +920,7 @@ void TTFont::processGlyphDataTable() {
     Cursor glyf(imageOf(fontData, fontDataSize), offset, length);
     glyphs.assign(numGlyphs, GLYPH{});
     std::vector<CompositeDescription> composites(numGlyphs);
+    GlyphScratch scratch;
     for (uint32_t g = 0; g < numGlyphs; ++g) {
         const uint32_t start = glyphLocations[g];
         const uint32_t end = glyphLocations[g + 1];
@@ -929,7 +945,7 @@ void TTFont::processGlyphDataTable() {
             continue;
         }
         if (!data.ok() || !extentKnown) continue;
-        if (numberOfContours > 0 && decodeSimpleGlyph(data, numberOfContours, glyph)) accumulateDeltas(glyph);
+        if (numberOfContours > 0 && decodeSimpleGlyph(data, numberOfContours, glyph, scratch)) accumulateDeltas(glyph);
     }
     // Composites are resolved once every simple glyph is decoded. USE_MY_METRICS needs nothing
     // here: every glyph's metrics come from hmtx, which holds the component's values already.

@@ -184,6 +184,41 @@ TEST(AppendNumber, MatchesPrintfOnRandomBitPatterns) {
     }
 }
 
+// The values a run writes (font units over unitsPerEm, shifted along a line of text), values of
+// every decade, and values next to the halfway points where rounding to the given number of
+// digits changes: each against printf at every precision from 1 to 17.
+TEST(AppendNumber, MatchesPrintfNearRoundingHalvesAndInEveryDecade) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::vector<double> values;
+    for (int k = -3000; k <= 3000; k += 7)
+        for (int pen = 0; pen < 8; ++pen) values.push_back(k / 2048.0 + 0.61 * pen * pen - 30);
+    for (int exponent = -30; exponent <= 30; ++exponent)
+        for (int i = 0; i < 40; ++i)
+            values.push_back((i % 2 ? -1 : 1) * mantissa(random) * std::pow(10.0, exponent));
+    for (int digits = 1; digits <= 17; ++digits) {
+        for (int exponent = -8; exponent <= 18; ++exponent) {
+            for (int i = 0; i < 20; ++i) {
+                // A number of `digits` figures and a half, scaled into place.
+                const double figures = std::floor(mantissa(random) * std::pow(10.0, digits - 1));
+                const double half = (figures + 0.5) * std::pow(10.0, exponent - digits + 1);
+                values.push_back(half);
+                values.push_back(std::nextafter(half, 0.0));
+                values.push_back(std::nextafter(half, 1e300));
+            }
+        }
+    }
+    for (double exact : {0.5, 1.5, 2.5, 0.125, 0.375, 1e-5, 9.5, 99.5, 999999.5, 9999995.0, 0.25})
+        values.push_back(exact);
+    for (double value : values) {
+        for (int precision = 1; precision <= 17; ++precision) {
+            std::string text;
+            AppendNumber(text, value, precision);
+            ASSERT_EQ(text, Printf(value, precision)) << Printf(value, 17) << " at " << precision;
+        }
+    }
+}
+
 TEST(AppendNumber, KnownTexts) {
     const struct {
         double value;
