@@ -49,8 +49,8 @@ constexpr bool POOLED = true;
 #endif
 
 // Blocks of one fixed size, cut from chunks of about a megabyte and recycled through a free
-// list. Chunks go back to the system only when the process ends: a run fills its lists once
-// and empties them at the end.
+// list. When the last block in use comes back, every chunk goes back to the system: a run
+// fills its lists once and empties them at the end, so nothing stays allocated after it.
 class BlockPool {
 public:
     explicit BlockPool(std::size_t size)
@@ -61,34 +61,58 @@ public:
         if (!freeList && !grow()) return nullptr;
         FreeBlock* block = freeList;
         freeList = block->next;
+        ++inUse;
         return block;
     }
     void give(void* p) noexcept {
-        FreeBlock* block = static_cast<FreeBlock*>(p);
-        block->next = freeList;
-        freeList = block;
+        push(p);
+        if (--inUse == 0) release();
     }
 
 private:
     struct FreeBlock {
         FreeBlock* next;
     };
+    // A chunk remembers the chunk made before it in its first bytes, ahead of its blocks.
+    struct ChunkHeader {
+        ChunkHeader* previous;
+    };
     static constexpr std::size_t CHUNK_BYTES = std::size_t{1} << 20;
 
+    void push(void* p) noexcept {
+        FreeBlock* block = static_cast<FreeBlock*>(p);
+        block->next = freeList;
+        freeList = block;
+    }
     bool grow() noexcept {
-        const std::size_t count = CHUNK_BYTES / blockSize;
-        char* chunk = static_cast<char*>(::operator new(count * blockSize, std::nothrow));
+        const std::size_t header = (sizeof(ChunkHeader) + alignof(std::max_align_t) - 1) /
+                                   alignof(std::max_align_t) * alignof(std::max_align_t);
+        const std::size_t count = (CHUNK_BYTES - header) / blockSize;
+        char* chunk = static_cast<char*>(::operator new(header + count * blockSize, std::nothrow));
         if (!chunk) return false;
-        for (std::size_t i = count; i-- > 0;) give(chunk + i * blockSize);
+        ChunkHeader* head = new (chunk) ChunkHeader{chunks};
+        chunks = head;
+        for (std::size_t i = count; i-- > 0;) push(chunk + header + i * blockSize);
         return true;
+    }
+    void release() noexcept {
+        while (chunks) {
+            ChunkHeader* previous = chunks->previous;
+            ::operator delete(static_cast<void*>(chunks));
+            chunks = previous;
+        }
+        freeList = nullptr;
     }
 
     std::size_t blockSize;
     FreeBlock* freeList = nullptr;
+    ChunkHeader* chunks = nullptr;
+    std::size_t inUse = 0;
 };
 
 // The pool of blocks of `size` bytes. It is built in static storage on first use and never
-// destroyed, so that lists still alive while the program ends can release into it.
+// destroyed, so that lists still alive while the program ends can release into it; its chunks
+// go back to the system as soon as no block is in use.
 template <std::size_t size>
 BlockPool& poolOf() {
     alignas(BlockPool) static unsigned char storage[sizeof(BlockPool)];
