@@ -13,6 +13,7 @@
 
 #include "build.h"
 #include "geometry.h"
+#include "support/font_cases.h"
 #include "support/reference_combine.h"
 #include "truetype.h"
 
@@ -84,7 +85,7 @@ TEST(CombineMatchesReference, HandMadeOutlinesAndHoles) {
 // Every glyph of a real font at one resolution: each hole joined into each outline in turn, as
 // the face builder joins several holes into one outline, placed along x as in a long string.
 class CombineMatchesReferenceOnFont
-    : public ::testing::TestWithParam<std::tuple<std::string, uint16_t>> {};
+    : public ::testing::TestWithParam<FontAndResolution> {};
 
 TEST_P(CombineMatchesReferenceOnFont, EveryGlyph) {
     const std::string path = std::string("/usr/share/fonts/truetype/") + std::get<0>(GetParam());
@@ -118,20 +119,7 @@ TEST_P(CombineMatchesReferenceOnFont, EveryGlyph) {
     EXPECT_EQ(mismatches, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fonts, CombineMatchesReferenceOnFont,
-    ::testing::Combine(::testing::Values(std::string("dejavu/DejaVuSans.ttf"),
-                                         std::string("dejavu/DejaVuSerif.ttf"),
-                                         std::string("liberation/LiberationSans-Regular.ttf"),
-                                         std::string("liberation/LiberationSerif-Regular.ttf")),
-                       ::testing::Values(uint16_t{1}, uint16_t{5}, uint16_t{20})),
-    [](const ::testing::TestParamInfo<std::tuple<std::string, uint16_t>>& param) {
-        std::string name = std::get<0>(param.param);
-        name = name.substr(name.find('/') + 1);
-        name = name.substr(0, name.find('.'));
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name + "_resolution" + std::to_string(std::get<1>(param.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Fonts, CombineMatchesReferenceOnFont, ReferenceFontCases(),
+                         FontAndResolutionName);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "support/non_finite.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 
@@ -134,21 +135,6 @@ std::vector<Damaged> ChangedInEachTable(const Bytes& font, uint32_t seed) {
     return cases;
 }
 
-// Whether the file holds a number written as "nan" or "inf" (with or without a sign), standing
-// alone between the separators of the output formats.
-bool HoldsNonFiniteNumber(const std::string& text) {
-    const std::string separators = " \t\r\n,<>[]{}()\"";
-    size_t begin = 0;
-    while (begin < text.size()) {
-        const size_t end = std::min(text.find_first_of(separators, begin), text.size());
-        std::string token = text.substr(begin, end - begin);
-        if (!token.empty() && (token[0] == '-' || token[0] == '+')) token.erase(0, 1);
-        for (char& c : token) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (token == "nan" || token == "inf" || token == "infinity") return true;
-        begin = end + 1;
-    }
-    return false;
-}
 
 // Runs the program once on the damaged font in `dir`; answers whether the run ended with one of
 // the driver's font messages (the font did not load), and records a failure for any run that is

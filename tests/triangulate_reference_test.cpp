@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geometry.h"
+#include "support/font_cases.h"
 #include "support/face_polygons.h"
 #include "support/reference_triangulate.h"
 #include "truetype.h"
@@ -126,7 +127,7 @@ TEST(TriangulateMatchesReference, HandMadePolygons) {
 // it over, placed along x as the characters of a long string are, so that the turn tests see
 // realistic rounding. One font and resolution per test, so that they can run side by side.
 class TriangulateMatchesReferenceOnFont
-    : public ::testing::TestWithParam<std::tuple<std::string, uint16_t>> {};
+    : public ::testing::TestWithParam<FontAndResolution> {};
 
 TEST_P(TriangulateMatchesReferenceOnFont, EveryGlyph) {
     const std::string path = std::string("/usr/share/fonts/truetype/") + std::get<0>(GetParam());
@@ -147,21 +148,7 @@ TEST_P(TriangulateMatchesReferenceOnFont, EveryGlyph) {
     EXPECT_EQ(mismatches, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fonts, TriangulateMatchesReferenceOnFont,
-    ::testing::Combine(::testing::Values(std::string("dejavu/DejaVuSans.ttf"),
-                                         std::string("dejavu/DejaVuSerif.ttf"),
-                                         std::string("liberation/LiberationSans-Regular.ttf"),
-                                         std::string("liberation/LiberationSerif-Regular.ttf")),
-                       ::testing::Values(uint16_t{1}, uint16_t{5}, uint16_t{20})),
-    [](const ::testing::TestParamInfo<std::tuple<std::string, uint16_t>>& param) {
-        // "dejavu/DejaVuSans.ttf" at 20 is DejaVuSans_resolution20.
-        std::string name = std::get<0>(param.param);
-        name = name.substr(name.find('/') + 1);
-        name = name.substr(0, name.find('.'));
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name + "_resolution" + std::to_string(std::get<1>(param.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Fonts, TriangulateMatchesReferenceOnFont, ReferenceFontCases(),
+                         FontAndResolutionName);
 
 }  // namespace
