@@ -320,6 +320,27 @@ TEST_F(DejaVuRun, FullDiskIsReportedAfterGeneration) {
     EXPECT_EQ(console.substr(console.size() - tail.size()), tail);
 }
 
+// Generation that runs out of memory (here under an address-space limit of 300 MB, for a text
+// that needs several GB) leaves the output file empty and ends with exit status 1. The sanitizers
+// reserve far more address space than the limit, so the test runs only in plain builds.
+TEST_F(DejaVuRun, GenerationOutOfMemoryLeavesAnEmptyFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit does not work under AddressSanitizer";
+#endif
+    if (!HaveCommand("prlimit")) GTEST_SKIP() << "prlimit is not installed";
+    std::string text;
+    while (text.size() < 5000) text += "Ambrel ";
+    const std::string command =
+        "cd " + ShellQuoted(dir.path()) + " && prlimit --as=300000000 " + ShellQuoted(AMBREL_EXE) +
+        " font=DejaVuSans.ttf font-path=" + ShellQuoted(DEJAVU_DIR) +
+        " verbose=OFF resolution=50 string=" + ShellQuoted(text) + " </dev/null";
+    const Outcome run = Shell(command);
+    EXPECT_EQ(run.out, "ERROR:  Out Of Memory.\n        Output file is probably incomplete.\n\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(std::ifstream(dir.file("ambrel.inc")).good());
+    EXPECT_EQ(ReadFile(dir.file("ambrel.inc")), "");
+}
+
 TEST_F(DejaVuRun, WritesTheObjectIntoTheOutputFile) {
     const Outcome run = Ambrel({"verbose=OFF", "string=Ambrel", "format=RIB", "output=a.rib"});
     EXPECT_EQ(run.status, 0);
