@@ -599,7 +599,7 @@ uint16_t createSides(const TTFont& font, uint16_t glyphIndex, const AmbrelOption
 // One edge of a contour or of its inset, for the search for edges that meet.
 struct InsetEdge {
     VECTOR a, b;
-    double minX, maxX;
+    double minX, maxX, minY, maxY;
     size_t contour;
     size_t index;
     size_t count;
@@ -654,6 +654,8 @@ bool insetsFit(const std::vector<POLYGON>& outlines, double cut) {
                 edge.b = points[(j + 1) % n];
                 edge.minX = std::min(edge.a.x, edge.b.x);
                 edge.maxX = std::max(edge.a.x, edge.b.x);
+                edge.minY = std::min(edge.a.y, edge.b.y);
+                edge.maxY = std::max(edge.a.y, edge.b.y);
                 edge.contour = c;
                 edge.index = j;
                 edge.count = n;
@@ -662,7 +664,8 @@ bool insetsFit(const std::vector<POLYGON>& outlines, double cut) {
             }
         }
     }
-    // A sweep from left to right compares only edges whose x ranges overlap.
+    // A sweep from left to right compares only edges whose x ranges overlap, and of those only
+    // the ones whose y ranges overlap too.
     std::sort(edges.begin(), edges.end(),
               [](const InsetEdge& e, const InsetEdge& f) { return e.minX < f.minX; });
     std::vector<size_t> active;
@@ -671,6 +674,7 @@ bool insetsFit(const std::vector<POLYGON>& outlines, double cut) {
         for (size_t k : active) {
             if (edges[k].maxX < edges[i].minX) continue;
             active[kept++] = k;
+            if (edges[k].maxY < edges[i].minY || edges[i].maxY < edges[k].minY) continue;
             if (edgesClash(edges[k], edges[i])) return false;
         }
         active.resize(kept);
