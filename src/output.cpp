@@ -417,43 +417,29 @@ void writeRaw(std::ostream& out, const TextObject& object) {
         writeGroup(out, object, group, RAW, FLAT, 0, std::string());
 }
 
-void writeRib(std::ostream& out, const AmbrelOptions& options, const TextObject& object) {
-    const std::string rule = "#" + std::string(59, '-') + "\n";
-    std::string text = rule;
-    text += "# ";
-    text += GENERATED_BY;
-    text += "\n# ";
-    text += VERSION_LINE;
-    text += "\n#\n# ";
-    text += TOTAL_LINE;
+// The comment header of the RIB, POV, Vivid and RAD files: a rule of 59 dashes, the generator
+// and version lines, a blank comment line (`blank`, which differs in its trailing space), the
+// triangle total and a closing rule of `closingDashes` dashes, each line led by `mark`.
+std::string commentHeader(const std::string& mark, const std::string& blank, size_t closingDashes,
+                          const TextObject& object) {
+    std::string text = mark + std::string(59, '-') + "\n";
+    text += mark + " " + GENERATED_BY + "\n";
+    text += mark + " " + VERSION_LINE + "\n";
+    text += blank + "\n";
+    text += mark + " " + TOTAL_LINE;
     appendInteger(text, object.total);
-    text += '\n';
-    text += rule;
-    text += '\n';
-    writeText(out, text);
+    text += "\n" + mark + std::string(closingDashes, '-') + "\n\n";
+    return text;
+}
+
+void writeRib(std::ostream& out, const AmbrelOptions& options, const TextObject& object) {
+    writeText(out, commentHeader("#", "#", 59, object));
     for (int group = 0; group < GROUP_COUNT; ++group) {
         if (!object.present[group]) continue;
         writeText(out, std::string(GROUP_TEXTS[group].ribLabel) + "\n\n");
         writeGroup(out, object, group, RIB, options.triangleType, 0, std::string());
         writeText(out, "\n\n");
     }
-}
-
-// The comment header that POV and Vivid files share.
-std::string slashHeader(const TextObject& object) {
-    const std::string rule = "//" + std::string(59, '-') + "\n";
-    std::string text = rule;
-    text += "// ";
-    text += GENERATED_BY;
-    text += "\n// ";
-    text += VERSION_LINE;
-    text += "\n// \n// ";
-    text += TOTAL_LINE;
-    appendInteger(text, object.total);
-    text += '\n';
-    text += rule;
-    text += '\n';
-    return text;
 }
 
 // The bounding box as named constants, or as comment lines when constants are off.
@@ -515,7 +501,7 @@ std::string povObjectDeclaration(const AmbrelOptions& options, const TextObject&
 }
 
 void writePov(std::ostream& out, const AmbrelOptions& options, const TextObject& object) {
-    writeText(out, slashHeader(object) + povBoundingBox(options, object));
+    writeText(out, commentHeader("//", "// ", 59, object) + povBoundingBox(options, object));
     for (int group = 0; group < GROUP_COUNT; ++group) {
         if (!object.present[group]) continue;
         writeText(out, "#declare " + std::string(GROUP_TEXTS[group].povPrefix) +
@@ -546,7 +532,7 @@ void writeDxf(std::ostream& out, const AmbrelOptions& options, const TextObject&
 }
 
 void writeVivid(std::ostream& out, const AmbrelOptions& options, const TextObject& object) {
-    writeText(out, slashHeader(object));
+    writeText(out, commentHeader("//", "// ", 59, object));
     for (int group = 0; group < GROUP_COUNT; ++group) {
         if (!object.present[group]) continue;
         writeText(out, std::string(GROUP_TEXTS[group].vividLabel) + "\n\n");
@@ -556,15 +542,7 @@ void writeVivid(std::ostream& out, const AmbrelOptions& options, const TextObjec
 }
 
 void writeRad(std::ostream& out, const AmbrelOptions& options, const TextObject& object) {
-    std::string text = "#" + std::string(59, '-') + "\n# ";
-    text += GENERATED_BY;
-    text += "\n# ";
-    text += VERSION_LINE;
-    text += "\n# \n# ";
-    text += TOTAL_LINE;
-    appendInteger(text, object.total);
-    text += "\n#" + std::string(58, '-') + "\n\n";
-    writeText(out, text);
+    writeText(out, commentHeader("#", "# ", 58, object));
     for (int group = 0; group < GROUP_COUNT; ++group) {
         if (!object.present[group]) continue;
         writeText(out, std::string(GROUP_TEXTS[group].radLabel) + "\n\n");
