@@ -5,6 +5,8 @@
 #include <iostream>
 #include <new>
 
+#include "shaping.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -180,6 +182,7 @@ constexpr Choice X_POSITIONS[] = {{"LEFT", LEFT}, {"CENTER", CENTER}, {"RIGHT", 
 constexpr Choice Y_POSITIONS[] = {
     {"BOTTOM", BOTTOM}, {"BASELINE", BASELINE}, {"CENTER", CENTER}, {"TOP", TOP}};
 constexpr Choice Z_POSITIONS[] = {{"BACK", BACK}, {"CENTER", CENTER}, {"FRONT", FRONT}};
+constexpr Choice DIRECTIONS[] = {{"LTR", LTR}, {"RTL", RTL}, {"TTB", TTB}, {"BTT", BTT}};
 constexpr Choice LANGUAGES[] = {{"USENGLISH", USENGLISH}, {"UKENGLISH", UKENGLISH}};
 
 // ---------------------------------------------------------------------------------------------
@@ -299,6 +302,8 @@ constexpr Keyword KEYWORDS[] = {
      [](const std::string& v, AmbrelOptions& o) {
          o.stringCodes.clear();
          for (size_t pos = 0; pos < v.size();) o.stringCodes.push_back(decodeCharacter(v, pos));
+         o.stringText = v;
+         o.textFileName.clear();
          return true;
      }},
     {"texture",
@@ -326,6 +331,20 @@ constexpr Keyword KEYWORDS[] = {
          return true;
      }},
     {"language", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, LANGUAGES, o.language); }},
+    // Text as people write it: several lines, letter spacing, shaping.
+    {"text-file", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.textFileName); }},
+    {"line-spacing", [](const std::string& v, AmbrelOptions& o) { return readNumber(v, o.lineSpacing); }},
+    {"tracking", [](const std::string& v, AmbrelOptions& o) { return readNumber(v, o.tracking); }},
+    {"shaping", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.shaping); }},
+    {"direction", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, DIRECTIONS, o.direction); }},
+    {"script",
+     [](const std::string& v, AmbrelOptions& o) { return IsScriptTag(v) && setText(v, o.script); }},
+    {"text-language", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.textLanguage); }},
+    {"features",
+     [](const std::string& v, AmbrelOptions& o) {
+         std::vector<hb_feature_t> features;
+         return ReadFeatures(v, features) && setText(v, o.features);
+     }},
 };
 
 const Keyword* findKeyword(const std::string& name) {
