@@ -17,6 +17,7 @@ namespace {
 struct ContourPoint {
     VECTOR p;
     bool on = false;
+    bool cubic = false;  // a CUBIC_CONTROL point
 };
 
 // The point halfway between u and v, in all three components.
@@ -37,6 +38,7 @@ std::vector<ContourPoint> contourPoints(const CONTOUR& contour, uint16_t unitsPe
         ContourPoint point;
         point.p = VECTOR(source.x / s, source.y / s, z / s);
         point.on = source.type == ON_CURVE;
+        point.cubic = source.type == CUBIC_CONTROL;
         points.push_back(point);
     }
     if (points.empty() || points.front().on) return points;
@@ -55,11 +57,17 @@ std::vector<ContourPoint> contourPoints(const CONTOUR& contour, uint16_t unitsPe
     return points;
 }
 
-// Walks the contour and hands every straight-edge start point and every quadratic arc to the
-// sink. The counting pass and the filling pass both use this walk, so they cannot disagree.
-// No reader produces CUBIC_CONTROL points yet; the walk takes them as quadratic control points.
-// A cubic arc (on-curve, two CUBIC_CONTROL points, on-curve) would be one more case here and a
-// `cubic` call on both sinks, giving `resolution` points per arc like a quadratic one.
+// Whether the arc from on-curve point a over b and c is cubic: b and c are its two CUBIC_CONTROL
+// points and d, its end, lies on the curve. Control points in any other arrangement are walked
+// as quadratic ones.
+bool isCubicArc(const ContourPoint& a, const ContourPoint& b, const ContourPoint& c,
+                const ContourPoint& d) {
+    return a.on && b.cubic && c.cubic && d.on;
+}
+
+// Walks the contour and hands every straight-edge start point, every quadratic arc and every
+// cubic arc to the sink. The counting pass and the filling pass both use this walk, so they
+// cannot disagree.
 template <class Sink>
 void walkContour(const std::vector<ContourPoint>& points, Sink& sink) {
     const size_t n = points.size();
@@ -68,7 +76,12 @@ void walkContour(const std::vector<ContourPoint>& points, Sink& sink) {
         const ContourPoint& a = points[i - 1];
         const ContourPoint& b = points[i];
         const ContourPoint& c = points[i + 1 < n ? i + 1 : 0];
-        if (a.on && b.on) {
+        const ContourPoint& d = points[(i + 2) % n];
+        if (isCubicArc(a, b, c, d)) {
+            sink.cubic(a.p, b.p, c.p, d.p);
+            if (i + 3 == n) sink.point(d.p);
+            i += 3;
+        } else if (a.on && b.on) {
             sink.point(a.p);
             if (i == n - 1) sink.point(b.p);
             i += 1;
@@ -91,6 +104,7 @@ public:
     explicit CountingSink(uint16_t resolution) : r(resolution) {}
     void point(const VECTOR&) { ++count; }
     void arc(const VECTOR&, const VECTOR&, const VECTOR&) { count += r; }
+    void cubic(const VECTOR&, const VECTOR&, const VECTOR&, const VECTOR&) { count += r; }
     size_t count = 0;
 
 private:
@@ -105,6 +119,12 @@ public:
     void arc(const VECTOR& p0, const VECTOR& p1, const VECTOR& p2) {
         for (uint16_t j = 0; j < r; ++j) {
             out.push_back(ApproximateQuadraticSpline(p0, p1, p2, double(j) / double(r)));
+        }
+    }
+    // The same for a cubic arc from p0 over p1 and p2 to p3.
+    void cubic(const VECTOR& p0, const VECTOR& p1, const VECTOR& p2, const VECTOR& p3) {
+        for (uint16_t j = 0; j < r; ++j) {
+            out.push_back(ApproximateCubicSpline(p0, p1, p2, p3, double(j) / double(r)));
         }
     }
 
@@ -1011,6 +1031,16 @@ VECTOR ApproximateQuadraticSpline(VECTOR p0, VECTOR p1, VECTOR p2, double t) {
     const double b = 2 * t * (1 - t);
     const double c = t * t;
     return VECTOR(a * p0.x + b * p1.x + c * p2.x, a * p0.y + b * p1.y + c * p2.y, p0.z);
+}
+
+VECTOR ApproximateCubicSpline(VECTOR p0, VECTOR p1, VECTOR p2, VECTOR p3, double t) {
+    const double u = 1 - t;
+    const double a = u * u * u;
+    const double b = 3 * t * u * u;
+    const double c = 3 * t * t * u;
+    const double d = t * t * t;
+    return VECTOR(a * p0.x + b * p1.x + c * p2.x + d * p3.x,
+                  a * p0.y + b * p1.y + c * p2.y + d * p3.y, p0.z);
 }
 
 void PolygonizeContour(const CONTOUR& contour, uint16_t unitsPerEm, uint16_t resolution, double z,

@@ -231,6 +231,82 @@ TEST(PolygonizeContour, LeavesThePolygonAloneWithoutThatContour) {
     }
 }
 
+// No reader produces cubic control points yet, so these contours are built as records.
+CONTOUR contourOf(const std::vector<std::array<int16_t, 3>>& points) {
+    CONTOUR contour;
+    for (const auto& p : points) {
+        POINT point;
+        point.x = p[0];
+        point.y = p[1];
+        point.type = static_cast<uint8_t>(p[2]);
+        contour.points.push_back(point);
+    }
+    return contour;
+}
+
+TEST(PolygonizeContour, WalksCubicArcsWithTheParameterStepsOfQuadraticOnes) {
+    constexpr int16_t ON = ON_CURVE, C = CUBIC_CONTROL;
+    const struct {
+        const char* name;
+        std::vector<std::array<int16_t, 3>> points;
+        uint16_t resolution;
+        std::vector<std::array<double, 2>> expected;  // font units
+        int16_t orientation;
+    } cases[] = {
+        {"arc between on-curve points", {{0, 0, ON}, {0, 4, C}, {4, 4, C}, {4, 0, ON}}, 2,
+         {{0, 0}, {2, 3}, {4, 0}}, 0},
+        {"arc at resolution 4", {{0, 0, ON}, {0, 4, C}, {4, 4, C}, {4, 0, ON}}, 4,
+         {{0, 0}, {0.625, 2.25}, {2, 3}, {3.375, 2.25}, {4, 0}}, 0},
+        {"arc that closes the contour", {{0, 0, ON}, {4, 0, ON}, {4, 4, C}, {0, 4, C}}, 2,
+         {{0, 0}, {4, 0}, {2, 3}}, 1},
+        {"first point a control point", {{4, 4, C}, {4, 0, ON}, {0, 0, ON}, {0, 4, C}}, 2,
+         {{4, 0}, {0, 0}, {2, 3}}, 0},
+    };
+    for (const auto& c : cases) {
+        POLYGON polygon;
+        PolygonizeContour(contourOf(c.points), 4, c.resolution, 2.0, polygon);
+        ASSERT_EQ(polygon.numpoints(), static_cast<long>(c.expected.size())) << c.name;
+        for (size_t v = 0; v < c.expected.size(); ++v) {
+            expectVector(polygon.vertices[v],
+                         VECTOR(c.expected[v][0] / 4, c.expected[v][1] / 4, 0.5),
+                         std::string(c.name) + ", vertex " + std::to_string(v));
+        }
+        EXPECT_EQ(polygon.orientation, c.orientation) << c.name;
+    }
+}
+
+TEST(FlattenGlyph, GivesEveryContourInOrderAtDepthZero) {
+    constexpr int16_t ON = ON_CURVE;
+    GLYPH glyph;
+    glyph.numberOfContours = 3;
+    glyph.contours = {contourOf({{0, 0, ON}, {0, 8, ON}, {8, 8, ON}, {8, 0, ON}}),
+                      contourOf({{2, 2, ON}, {6, 2, ON}, {6, 6, ON}, {2, 6, ON}})};
+    std::vector<POLYGON> contours{POLYGON()};
+    FlattenGlyph(glyph, 8, 5, contours);
+    ASSERT_EQ(contours.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        POLYGON single;
+        PolygonizeContour(glyph.contours[i], 8, 5, 0.0, single);
+        ASSERT_EQ(contours[i].numpoints(), single.numpoints()) << i;
+        for (size_t v = 0; v < single.vertices.size(); ++v) {
+            expectVector(contours[i].vertices[v], single.vertices[v],
+                         "contour " + std::to_string(i));
+        }
+        EXPECT_EQ(contours[i].orientation, single.orientation) << i;
+    }
+    EXPECT_EQ(contours[0].orientation, 0);
+    EXPECT_EQ(contours[1].orientation, 1);
+    // A contour the record lacks is empty, as an empty contour is.
+    EXPECT_EQ(contours[2].numpoints(), 0);
+    EXPECT_EQ(contours[2].orientation, 1);
+
+    for (int16_t count : {0, -1}) {
+        glyph.numberOfContours = count;
+        FlattenGlyph(glyph, 8, 5, contours);
+        EXPECT_TRUE(contours.empty()) << count;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Front and back faces
 
