@@ -1471,6 +1471,43 @@ TEST(RobustBevels, GlyphWithoutAnyFaceKeepsItsWallsAlone) {
     }
 }
 
+// Keeps what the builders report, to see that all of it goes there and none to the console.
+class RecordingProgress : public Progress {
+public:
+    void Spin(char character) override { text += character; }
+    void TakeBack() override { text += "<take back>"; }
+    std::string text;
+};
+
+// The spinner of a verbose run, and the backspace for an ear search that gave up, go to the
+// progress handed in; the builder itself writes nothing.
+TEST(CreateGlyph, ReportsProgressOnlyToTheProgressItIsGiven) {
+    const struct {
+        const char* name;
+        uint16_t glyph;
+        uint16_t verbose;
+        const char* expected;
+    } cases[] = {
+        {"square, verbose", kSquare, 1, "/\b/\b"},
+        {"square, quiet", kSquare, 0, ""},
+        {"glyph without an ear, verbose", kNoEar, 1, "/\b/<take back>/\b/<take back>"},
+        {"glyph without an ear, quiet", kNoEar, 0, ""},
+    };
+    for (const auto& c : cases) {
+        AmbrelOptions options = quietOptions();
+        options.verbose = c.verbose;
+        CharacterMesh mesh;
+        RecordingProgress progress;
+        testing::internal::CaptureStdout();
+        mesh.status = CreateGlyph(GlyphContours(fixtureFont(), c.glyph, options.resolution),
+                                  options, VECTOR(), mesh.lists[0], mesh.lists[1], mesh.lists[2],
+                                  mesh.lists[3], mesh.lists[4], mesh.report, &progress);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+        ASSERT_EQ(mesh.status, ERR_NONE) << c.name;
+        EXPECT_EQ(progress.text, c.expected) << c.name;
+    }
+}
+
 // A negative cut makes the faces overhang the walls. Where the bisector insets of two contours
 // cross, the overhang comes from the real offset of each region too, and the solid still closes.
 TEST(RobustBevels, OverhangingFacesCloseWhereOutwardInsetsCross) {
