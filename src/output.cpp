@@ -12,6 +12,8 @@
 
 #include "build.h"
 #include "parse.h"
+#include "progress.h"
+#include "truetype.h"
 
 namespace {
 
@@ -571,12 +573,24 @@ public:
 // walls is named on the console and the run goes on.
 uint16_t generateCharacter(TTFont& font, const TextLayout& layout, const Placement& placement,
                            const AmbrelOptions& options, ObjectLists& lists) {
-    GlyphReport report;
+    const uint16_t glyph = placement.glyph;
     const VECTOR pen(placement.x, placement.y, 0);
-    const uint16_t status = CreateGlyph(font, placement.glyph, options, pen,
-                                        lists[GROUP_FRONT_FACES], lists[GROUP_BACK_FACES],
-                                        lists[GROUP_FRONT_BEVELS], lists[GROUP_BACK_BEVELS],
-                                        lists[GROUP_SIDES], report);
+    std::vector<POLYGON> contours;
+    uint16_t status = ERR_NONE;
+    try {
+        if (glyph < font.glyphs.size()) {
+            FlattenGlyph(font.glyphs[glyph], font.unitsPerEm, options.resolution, contours);
+        }
+    } catch (const std::bad_alloc&) {
+        status = ERR_OUT_OF_MEMORY;
+    }
+    GlyphReport report;
+    ConsoleProgress progress;
+    if (status == ERR_NONE) {
+        status = CreateGlyph(contours, options, pen, lists[GROUP_FRONT_FACES],
+                             lists[GROUP_BACK_FACES], lists[GROUP_FRONT_BEVELS],
+                             lists[GROUP_BACK_BEVELS], lists[GROUP_SIDES], report, &progress);
+    }
     if (status != ERR_NONE) {
         lists[GROUP_FRONT_FACES].Empty();
         lists[GROUP_BACK_FACES].Empty();
