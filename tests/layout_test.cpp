@@ -440,3 +440,26 @@ TEST(TextOptions, WordsAreReadOrRefused) {
     EXPECT_EQ(options.lineSpacing, 2);
     EXPECT_EQ(options.textFileName, "t.txt");
 }
+
+// A text file of 10 MB in many lines reads and lays out: every character placed, the lines
+// stacked at the line height of the font.
+TEST(TextFile, TenMegabytesReadAndLayOut) {
+    TempDir dir;
+    const std::string line = "AAA A\r\n";
+    std::string text;
+    text.reserve(10'000'000 + line.size());
+    while (text.size() < 10'000'000) text += line;
+    AmbrelOptions options;
+    options.verbose = 0;
+    options.textFileName = dir.write("big.txt", text);
+    size_t badOffset = 0;
+    ASSERT_EQ(LoadTextFile(options, badOffset), ERR_NONE);
+    TTFont font = layoutFont();
+    options.yPosition = BASELINE;
+    const TextLayout layout = layOut(font, options);
+    const size_t lines = text.size() / line.size();
+    ASSERT_EQ(layout.placements.size(), lines * 5);
+    const double height = 900 / 1000.0 - -300 / 1000.0 + 70 / 1000.0;
+    EXPECT_NEAR(layout.placements.back().y, -static_cast<double>(lines - 1) * height, 1e-6);
+    EXPECT_NEAR(layout.box.yMax, 0.65, 1e-12);
+}
