@@ -67,26 +67,54 @@ public:
     bool inked = false;
 };
 
-// One laid out line: its extent and, for each glyph, its place relative to the line's origin.
-// Unshaped lines keep each glyph's advance steps instead, for the pen to add from the line's
-// start once the alignment is known (so the pen sums keep their order).
+// A glyph of a shaped line and its place relative to the line's origin.
 class LineGlyph {
 public:
     uint32_t code = 0;
     uint16_t glyph = 0;
-    double x = 0, y = 0;           // shaped: position from the line's origin
-    double advance = 0;            // unshaped: steps added to the pen after this glyph
-    double kerning = 0;
-    double tracking = 0;
     uint32_t firstChar = 0, charCount = 0;
+    double x = 0, y = 0;
 };
 
+// One laid out line: its characters, its extent and, when shaped, its glyphs. An unshaped line
+// keeps no glyphs: its pen is summed again from the line's start once the alignment is known,
+// so that the pen's sums keep their order.
 class Line {
 public:
-    std::vector<LineGlyph> glyphs;
+    LineSpan span;
     LineExtent extent;
     bool shaped = false;
+    std::vector<LineGlyph> glyphs;
 };
+
+// A character of an unshaped line and the steps the pen takes after it, in em units. No kerning
+// pairs the line's last character with anything, nor does tracking follow it.
+class UnshapedStep {
+public:
+    uint16_t glyph = 0;
+    double advance = 0;
+    double kerning = 0;
+    double tracking = 0;
+};
+
+UnshapedStep unshapedStep(TTFont& font, const std::vector<uint16_t>& codes, size_t i,
+                          LineSpan span, double tracking) {
+    UnshapedStep step;
+    step.glyph = font.getGlyphIndex(codes[i]);
+    step.advance = emUnits(characterMetrics(font, codes[i]).advanceWidth, font);
+    if (i + 1 < span.end) {
+        step.kerning = emUnits(font.Kerning(step.glyph, font.getGlyphIndex(codes[i + 1])), font);
+        step.tracking = tracking;
+    }
+    return step;
+}
+
+// Adds a step to a pen or a width, in the order the layout has always summed them.
+void advance(double& pen, const UnshapedStep& step) {
+    pen += step.advance;
+    pen += step.kerning;
+    if (step.tracking != 0) pen += step.tracking;
+}
 
 // A line of the font's own layout: advance widths and kerning pairs. It reaches from the first
 // character's left side bearing to the pen's end less the last character's right side bearing,
@@ -94,8 +122,8 @@ public:
 Line unshapedLine(TTFont& font, const std::vector<uint16_t>& codes, LineSpan span,
                   double tracking) {
     Line line;
+    line.span = span;
     if (span.begin == span.end) return line;
-    line.glyphs.resize(span.end - span.begin);
     LineExtent& extent = line.extent;
     extent.inked = true;
     const uint16_t first = font.getGlyphIndex(codes[span.begin]);
@@ -104,21 +132,10 @@ Line unshapedLine(TTFont& font, const std::vector<uint16_t>& codes, LineSpan spa
     extent.yMax = emUnits(font.GlyphYMax(first), font);
     double width = 0;
     for (size_t i = span.begin; i < span.end; ++i) {
-        LineGlyph& placed = line.glyphs[i - span.begin];
-        placed.code = codes[i];
-        placed.glyph = font.getGlyphIndex(codes[i]);
-        placed.charCount = 1;
-        placed.advance = emUnits(characterMetrics(font, codes[i]).advanceWidth, font);
-        // No kerning pairs the last character with anything, nor tracking follows it.
-        if (i + 1 < span.end) {
-            placed.kerning = emUnits(font.Kerning(placed.glyph, font.getGlyphIndex(codes[i + 1])), font);
-            placed.tracking = tracking;
-        }
-        width += placed.advance;
-        width += placed.kerning;
-        if (placed.tracking != 0) width += placed.tracking;
-        const double yMin = emUnits(font.GlyphYMin(placed.glyph), font);
-        const double yMax = emUnits(font.GlyphYMax(placed.glyph), font);
+        const UnshapedStep step = unshapedStep(font, codes, i, span, tracking);
+        advance(width, step);
+        const double yMin = emUnits(font.GlyphYMin(step.glyph), font);
+        const double yMax = emUnits(font.GlyphYMax(step.glyph), font);
         if (yMin < extent.yMin) extent.yMin = yMin;
         if (yMax > extent.yMax) extent.yMax = yMax;
     }
@@ -149,6 +166,7 @@ uint16_t shapedLine(const TTFont& font, hb_font_t* shaper, const ShapingSettings
                     const std::vector<uint32_t>& characters, LineSpan span, double tracking,
                     Line& line) {
     line.shaped = true;
+    line.span = span;
     std::vector<ShapedGlyph> shaped;
     const uint16_t status = ShapeLine(shaper, characters.data() + span.begin,
                                       span.end - span.begin, settings, shaped);
@@ -242,14 +260,15 @@ void extendBox(const LineExtent& extent, double dx, double dy, bool moveY, bool&
 
 // Places the laid out lines: each horizontal line aligned by xpos on its own (vertical columns
 // as one block), the block by ypos, and every glyph at its pen.
-void placeLines(const std::vector<Line>& lines, const TTFont& font, const AmbrelOptions& options,
+void placeLines(const std::vector<Line>& lines, TTFont& font, const AmbrelOptions& options,
                 TextLayout& layout) {
+    const std::vector<uint16_t>& codes = options.stringCodes;
     const bool vertical = options.shaping && (options.direction == TTB || options.direction == BTT);
-    const double step = lineStep(font, options);
+    const double lineDistance = lineStep(font, options);
     std::vector<LineOrigin> origins(lines.size());
     bool started = false;
     for (size_t i = 0; i < lines.size(); ++i) {
-        const double across = i == 0 ? 0 : -(static_cast<double>(i) * step);
+        const double across = i == 0 ? 0 : -(static_cast<double>(i) * lineDistance);
         LineOrigin& origin = origins[i];
         if (vertical) {
             origin.x = across;
@@ -271,28 +290,25 @@ void placeLines(const std::vector<Line>& lines, const TTFont& font, const Ambrel
     layout.box.yMax += dy;
 
     size_t count = 0;
-    for (const Line& line : lines) count += line.glyphs.size();
+    for (const Line& line : lines) {
+        count += line.shaped ? line.glyphs.size() : line.span.end - line.span.begin;
+    }
     layout.placements.reserve(count);
     for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
         const double y = i == 0 ? dy : dy + origins[i].y;
         double penX = vertical ? origins[i].x + dx : origins[i].x;
-        for (const LineGlyph& glyph : lines[i].glyphs) {
-            Placement placement;
-            placement.code = glyph.code;
-            placement.glyph = glyph.glyph;
-            placement.firstChar = glyph.firstChar;
-            placement.charCount = glyph.charCount;
-            if (lines[i].shaped) {
-                placement.x = penX + glyph.x;
-                placement.y = y + glyph.y;
-            } else {
-                placement.x = penX;
-                placement.y = y;
-                penX += glyph.advance;
-                penX += glyph.kerning;
-                if (glyph.tracking != 0) penX += glyph.tracking;
+        if (line.shaped) {
+            for (const LineGlyph& glyph : line.glyphs) {
+                layout.placements.push_back({glyph.code, glyph.glyph, penX + glyph.x, y + glyph.y,
+                                             glyph.firstChar, glyph.charCount});
             }
-            layout.placements.push_back(placement);
+            continue;
+        }
+        for (size_t c = line.span.begin; c < line.span.end; ++c) {
+            const UnshapedStep step = unshapedStep(font, codes, c, line.span, options.tracking);
+            layout.placements.push_back({codes[c], step.glyph, penX, y, 0, 1});
+            advance(penX, step);
         }
     }
 }
