@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "layout.h"
 #include "output.h"
 #include "parse.h"
 #include "text_input.h"
@@ -40,7 +41,12 @@ const char* formatName(uint16_t outputFormat) {
 std::string objectText(const AmbrelOptions& options) {
     if (!options.stringMode()) return "'" + CodeToUtf8(options.charCode, options.mapType) + "'";
     std::string text = "\"";
-    for (uint16_t code : options.stringCodes) text += CodeToUtf8(code, options.mapType);
+    if (options.shaping) {
+        // Shaping lays out every character whole, those above U+FFFF included.
+        for (uint32_t code : DecodeText(options.stringText)) AppendUtf8(text, code);
+    } else {
+        for (uint16_t code : options.stringCodes) text += CodeToUtf8(code, options.mapType);
+    }
     return text + "\"";
 }
 

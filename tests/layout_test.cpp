@@ -325,6 +325,40 @@ TEST(Shaping, FeaturesAndDirectionAreApplied) {
     EXPECT_TRUE(IsScriptTag("Arab"));
 }
 
+// Top to bottom, the pen runs down the column as hb-shape's does, and a second line is a column
+// to the left of the first.
+TEST(Shaping, VerticalLinesAreColumns) {
+    const std::string file = kFonts + "noto/NotoSans-Regular.ttf";
+    if (!HaveCommand("hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
+    ShapingFont shaper;
+    if (OpenShapingFont(file, "", shaper) != ERR_NONE) GTEST_SKIP() << file << " is not installed";
+    long penX = 0;
+    const std::vector<HbGlyph> expected = hbShape(file, "AVA", "ttb", penX);
+    const std::vector<uint32_t> text = DecodeText("AVA");
+    ShapingSettings settings;
+    settings.direction = TTB;
+    std::vector<ShapedGlyph> shaped;
+    ASSERT_EQ(ShapeLine(shaper.font, text.data(), text.size(), settings, shaped), ERR_NONE);
+    ASSERT_EQ(shaped.size(), expected.size());
+    for (size_t i = 0; i < shaped.size(); ++i) {
+        EXPECT_EQ(shaped[i].glyph, expected[i].glyph) << i;
+        EXPECT_EQ(shaped[i].x, expected[i].x) << i;
+        EXPECT_EQ(shaped[i].y, expected[i].y) << i;
+    }
+    EXPECT_LT(shaped[2].y, shaped[0].y);
+
+    TTFont font(file, "", MS);
+    AmbrelOptions options = stringOptions("AVA\nAVA");
+    options.fontFileName = file;
+    options.shaping = 1;
+    options.direction = TTB;
+    const TextLayout layout = layOut(font, options);
+    ASSERT_EQ(layout.placements.size(), 6u);
+    const double height = (font.ascender - font.descender + font.lineGap) / double(font.unitsPerEm);
+    EXPECT_NEAR(layout.placements[3].x - layout.placements[0].x, -height, 1e-12);
+    EXPECT_EQ(layout.placements[3].y, layout.placements[0].y);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The program with text files and shaping
 
@@ -398,6 +432,9 @@ TEST(Shaping, MissingGlyphsAreNamedOnce) {
     ASSERT_NE(first, std::string::npos) << outcome.out;
     EXPECT_EQ(outcome.out.find(cjk, first + 1), std::string::npos);
     EXPECT_EQ(outcome.out.find(emoji), first + cjk.size());
+    EXPECT_NE(outcome.out.find("Object:   \"ffi\xE4\xB8\xAD\xF0\xA0\x80\x80\xE4\xB8\xAD\"\n"),
+              std::string::npos)
+        << outcome.out;
     EXPECT_NE(outcome.out.find("Generating triangles...["), std::string::npos);
     const std::string off = RunAmbrel(dir, {"font=" + kDejaVuSans, "string=\xE4\xB8\xAD"}).out;
     EXPECT_EQ(off.find("WARNING"), std::string::npos) << "no warning with shaping off";
