@@ -207,6 +207,18 @@ TEST(Driver, EveryKeywordIsDocumented) {
         EXPECT_NE(manual.find("\\fB" + roff + "=\\fR"), std::string::npos) << "ambrel.1: " << keyword;
         EXPECT_NE(readme.find("| `" + keyword + "` |"), std::string::npos) << "README: " << keyword;
     }
+    // --help groups the keywords under the headings of the README's option tables.
+    const size_t options = readme.find("\n### Options\n");
+    ASSERT_NE(options, std::string::npos);
+    const size_t end = readme.find("\n### ", options + 1);
+    size_t groups = 0;
+    for (size_t at = readme.find("\n#### ", options); at < end; at = readme.find("\n#### ", at + 1)) {
+        const size_t lineEnd = readme.find('\n', at + 1);
+        const std::string title = readme.substr(at + 6, lineEnd - at - 6);
+        EXPECT_NE(help.out.find("\n" + title + ":\n"), std::string::npos) << "--help: " << title;
+        ++groups;
+    }
+    EXPECT_GT(groups, 1u);
 }
 
 // ---------------------------------------------------------------------------------------------
