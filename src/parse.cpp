@@ -145,6 +145,16 @@ bool readNumber(const std::string& value, double& field) {
     return true;
 }
 
+// A step the layout adds once per character or line (tracking, line spacing). Summed over a
+// text of any length it must stay finite, so its size is bounded: MAX_LAYOUT_STEP em (or line
+// heights) at most either way.
+bool readLayoutStep(const std::string& value, double& field) {
+    double number = 0;
+    if (!readNumber(value, number) || std::fabs(number) > MAX_LAYOUT_STEP) return false;
+    field = number;
+    return true;
+}
+
 bool readCount(const std::string& value, uint16_t& field) {
     unsigned short count = 0;
     if (std::sscanf(value.c_str(), "%hu", &count) != 1) return false;
@@ -351,8 +361,8 @@ constexpr Keyword KEYWORDS[] = {
     {"language", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, LANGUAGES, o.language); }, accepts(LANGUAGES)},
     // Text as people write it: several lines, letter spacing, shaping.
     {"text-file", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.textFileName); }},
-    {"line-spacing", [](const std::string& v, AmbrelOptions& o) { return readNumber(v, o.lineSpacing); }},
-    {"tracking", [](const std::string& v, AmbrelOptions& o) { return readNumber(v, o.tracking); }},
+    {"line-spacing", [](const std::string& v, AmbrelOptions& o) { return readLayoutStep(v, o.lineSpacing); }},
+    {"tracking", [](const std::string& v, AmbrelOptions& o) { return readLayoutStep(v, o.tracking); }},
     {"shaping", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.shaping); }, accepts(SWITCHES)},
     {"direction", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, DIRECTIONS, o.direction); }, accepts(DIRECTIONS)},
     {"script",

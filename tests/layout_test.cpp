@@ -452,6 +452,7 @@ TEST(TextOptions, WordsAreReadOrRefused) {
         {"script=Arabic", false},   {"text-language=fa", true},    {"features=-liga,kern=0", true},
         {"features=+", false},      {"tracking=0.05", true},       {"tracking=inf", false},
         {"line-spacing=1.5", true}, {"line-spacing=x", false},     {"text-file=a.txt", true},
+        {"tracking=-1000", true},   {"tracking=1e308", false},     {"line-spacing=1001", false},
     };
     for (const Case& c : cases) {
         AmbrelOptions options;
