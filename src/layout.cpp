@@ -139,7 +139,8 @@ Line unshapedLine(TTFont& font, const std::vector<uint16_t>& codes, LineSpan spa
         if (yMin < extent.yMin) extent.yMin = yMin;
         if (yMax > extent.yMax) extent.yMax = yMax;
     }
-    extent.xMax = width - emUnits(characterMetrics(font, codes[span.end - 1]).rightSideBearing, font);
+    const int16_t lastBearing = characterMetrics(font, codes[span.end - 1]).rightSideBearing;
+    extent.xMax = width - emUnits(lastBearing, font);
     return line;
 }
 
@@ -275,7 +276,9 @@ void placeLines(const std::vector<Line>& lines, TTFont& font, const AmbrelOption
         } else {
             origin.y = across;
             const LineExtent& extent = lines[i].extent;
-            if (extent.inked) origin.x = horizontalOffset(options.xPosition, extent.xMin, extent.xMax);
+            if (extent.inked) {
+                origin.x = horizontalOffset(options.xPosition, extent.xMin, extent.xMax);
+            }
         }
         extendBox(lines[i].extent, origin.x, origin.y, i > 0, started, layout.box);
     }
@@ -339,7 +342,8 @@ void layoutCharacter(TTFont& font, const AmbrelOptions& options, TextLayout& lay
 uint16_t layoutShapedLines(TTFont& font, const AmbrelOptions& options, std::vector<Line>& lines,
                            TextLayout& layout) {
     ShapingFont shaper;
-    const uint16_t status = OpenShapingFont(options.fontFileName, options.fontPath, shaper);
+    const uint16_t status = OpenShapingFont(options.fontFileName, options.fontPath, font.unitsPerEm,
+                                            shaper);
     if (status != ERR_NONE) return status;
     const ShapingSettings settings = ReadShapingSettings(options);
     layout.shaped = true;

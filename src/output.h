@@ -43,7 +43,9 @@ void WriteTextObject(std::ostream& out, const AmbrelOptions& options, TRIANGLELI
                      const BOUNDINGBOX& box);
 
 // Lays out the character or string, generates its triangles and writes the whole file.
-// Returns ERR_NONE, or the first failure of a mesh builder (nothing is written then).
+// Returns ERR_NONE, or the failure of the layout (ERR_OUT_OF_MEMORY, or ERR_OPEN_FAILED when
+// shaping cannot open the font's file) or the first failure of a mesh builder (nothing is
+// written then).
 uint16_t OutputObjects(std::ostream& out, TTFont& font, const AmbrelOptions& options);
 
 #endif

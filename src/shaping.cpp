@@ -168,16 +168,13 @@ void shapeRun(hb_font_t* font, const uint32_t* text, size_t length, const Run& r
     }
 }
 
-// Whether an opened face holds a font at all (HarfBuzz answers an empty face for any file).
-bool faceHasGlyphs(hb_face_t* face) { return hb_face_get_glyph_count(face) > 0; }
-
 }  // namespace
 
 ShapingFont::~ShapingFont() { hb_font_destroy(font); }
 
 // The one place where the HarfBuzz font is made from the font's file.
 uint16_t OpenShapingFont(const std::string& fileName, const std::string& fontPath,
-                         ShapingFont& shapingFont) {
+                         uint16_t unitsPerEm, ShapingFont& shapingFont) {
     std::vector<std::string> candidates;
     for (size_t begin = 0; !fontPath.empty() && begin <= fontPath.size();) {
         const size_t end = std::min(fontPath.find_first_of(";:", begin), fontPath.size());
@@ -191,16 +188,13 @@ uint16_t OpenShapingFont(const std::string& fileName, const std::string& fontPat
         std::fclose(probe);
         hb_blob_t* blob = hb_blob_create_from_file_or_fail(candidate.c_str());
         if (blob == nullptr) continue;
+        // A file HarfBuzz cannot read gives an empty face: every character then shapes to glyph
+        // 0 and is named as missing, as with a font that lacks it.
         hb_face_t* face = hb_face_create(blob, 0);
         hb_blob_destroy(blob);
-        if (!faceHasGlyphs(face)) {
-            hb_face_destroy(face);
-            continue;
-        }
         hb_font_t* font = hb_font_create(face);
         hb_face_destroy(face);
-        const auto upem = static_cast<int>(hb_face_get_upem(hb_font_get_face(font)));
-        hb_font_set_scale(font, upem, upem);
+        hb_font_set_scale(font, unitsPerEm, unitsPerEm);
         hb_font_destroy(shapingFont.font);
         shapingFont.font = font;
         return ERR_NONE;

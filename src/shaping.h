@@ -24,9 +24,10 @@ public:
 };
 
 // Opens the font file the way the font reader finds it (each directory of fontPath, then the
-// name as given). Returns ERR_NONE or ERR_OPEN_FAILED.
+// name as given), its scale set to the font reader's units per em, so that positions convert to
+// em units as every other metric does. Returns ERR_NONE or ERR_OPEN_FAILED.
 uint16_t OpenShapingFont(const std::string& fileName, const std::string& fontPath,
-                         ShapingFont& shapingFont);
+                         uint16_t unitsPerEm, ShapingFont& shapingFont);
 
 // The settings of shaping that the options give: direction, script, language and features.
 class ShapingSettings {

@@ -170,6 +170,12 @@ namespace {
 
 const std::string kFonts = "/usr/share/fonts/truetype/";
 
+// The units per em of a font file as the font reader reads them (1000 when it cannot).
+uint16_t upemOf(const std::string& file) {
+    TTFont font(file, "", MS);
+    return font.unitsPerEm != 0 ? font.unitsPerEm : 1000;
+}
+
 // One glyph as hb-shape reports it, with its pen position added up.
 struct HbGlyph {
     unsigned glyph;
@@ -229,7 +235,9 @@ TEST_P(ShapedLine, MatchesHbShape) {
     const std::string file = kFonts + c.font;
     if (!HaveCommand("hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
     ShapingFont shaper;
-    if (OpenShapingFont(file, "", shaper) != ERR_NONE) GTEST_SKIP() << file << " is not installed";
+    if (OpenShapingFont(file, "", upemOf(file), shaper) != ERR_NONE) {
+        GTEST_SKIP() << file << " is not installed";
+    }
 
     long penX = 0;
     std::vector<HbGlyph> expected;
@@ -302,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Fonts, ShapedLine, testing::ValuesIn(kShapeCases),
 // DejaVu Serif, two with -liga.
 TEST(Shaping, FeaturesAndDirectionAreApplied) {
     ShapingFont shaper;
-    if (OpenShapingFont(kFonts + "dejavu/DejaVuSerif.ttf", "", shaper) != ERR_NONE) GTEST_SKIP();
+    if (OpenShapingFont(kFonts + "dejavu/DejaVuSerif.ttf", "", 2048, shaper) != ERR_NONE) GTEST_SKIP();
     const std::vector<uint32_t> text = DecodeText("fi");
     ShapingSettings settings;
     std::vector<ShapedGlyph> glyphs;
@@ -331,7 +339,9 @@ TEST(Shaping, VerticalLinesAreColumns) {
     const std::string file = kFonts + "noto/NotoSans-Regular.ttf";
     if (!HaveCommand("hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
     ShapingFont shaper;
-    if (OpenShapingFont(file, "", shaper) != ERR_NONE) GTEST_SKIP() << file << " is not installed";
+    if (OpenShapingFont(file, "", upemOf(file), shaper) != ERR_NONE) {
+        GTEST_SKIP() << file << " is not installed";
+    }
     long penX = 0;
     const std::vector<HbGlyph> expected = hbShape(file, "AVA", "ttb", penX);
     const std::vector<uint32_t> text = DecodeText("AVA");
