@@ -511,3 +511,32 @@ TEST(TextFile, TenMegabytesReadAndLayOut) {
     EXPECT_NEAR(layout.placements.back().y, -static_cast<double>(lines - 1) * height, 1e-6);
     EXPECT_NEAR(layout.box.yMax, 0.65, 1e-12);
 }
+
+// The progress line shows each cluster's characters once, at its first glyph: DejaVu Serif draws
+// "ff" as one glyph, and the Hebrew word's glyphs come in visual order.
+TEST(Shaping, ProgressShowsEachClusterOnce) {
+    struct Case {
+        const char* font;
+        const char* text;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {"dejavu/DejaVuSerif.ttf", "ffi fl", {"ff", "i", " ", "fl"}},
+        {"noto/NotoSansHebrew-Regular.ttf", "שלום", {"ם", "ו", "ל", "ש"}},
+    };
+    for (const Case& c : cases) {
+        const std::string file = kFonts + c.font;
+        TTFont font(file, "", MS);
+        if (font.status != ERR_NONE && font.status != ERR_NO_KERNING) GTEST_SKIP() << file;
+        AmbrelOptions options = stringOptions(c.text);
+        options.fontFileName = file;
+        options.shaping = 1;
+        const TextLayout layout = layOut(font, options);
+        std::vector<std::string> pieces;
+        for (const Placement& placement : layout.placements) {
+            const std::string text = PlacementText(layout, placement, MS);
+            if (!text.empty()) pieces.push_back(text);
+        }
+        EXPECT_EQ(pieces, c.pieces) << c.text;
+    }
+}
