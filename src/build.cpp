@@ -312,18 +312,6 @@ void prepareFaces(const std::vector<POLYGON>& contours, const AmbrelOptions& opt
     }
 }
 
-// Triangulates every face polygon of one set in contour order, stopping at the first failure.
-uint16_t triangulateFaceSet(std::vector<POLYGON>& polygons, ContainmentMatrix& matrix,
-                            const VECTOR& offset, double z, Progress* spinner, TRIANGLELIST& list) {
-    const size_t n = polygons.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (!isFace(polygons[i], matrix, i)) continue;
-        const uint16_t status = triangulateFace(polygons[i], offset, z, spinner, list);
-        if (status != ERR_NONE) return status;
-    }
-    return ERR_NONE;
-}
-
 uint16_t createFaces(const std::vector<POLYGON>& contours, const AmbrelOptions& options,
                      VECTOR offset, TRIANGLELIST& frontFaceTriangles,
                      TRIANGLELIST& backFaceTriangles, Progress* progress) {
@@ -954,17 +942,20 @@ uint16_t createGlyph(const std::vector<POLYGON>& contours, const AmbrelOptions& 
         prepareFaces(contours, options, sets);
         const double z[2] = {planes.zFront, planes.zBack};
         std::vector<POLYGON>* polygons[2] = {&sets.front, &sets.back};
-        for (int s = 0; s < 2; ++s) {
-            if (!faceOn[s] || !exact[s]) continue;
-            const uint16_t status =
-                triangulateFaceSet(*polygons[s], sets.matrix, placement, z[s], spinner, faces[s]);
-            if (status == ERR_TRIANGULATE) {
-                // The spinner character standing when the ear search gave up is taken back.
-                if (spinner) spinner->TakeBack();
-                exact[s] = false;
-                faces[s].Empty();
-            } else if (status != ERR_NONE) {
-                return status;
+        // Contour by contour, the front polygon and then the back one, as CreateFaces cuts them.
+        for (size_t i = 0; i < n; ++i) {
+            for (int s = 0; s < 2; ++s) {
+                if (!faceOn[s] || !exact[s] || !isFace((*polygons[s])[i], sets.matrix, i)) continue;
+                const uint16_t status =
+                    triangulateFace((*polygons[s])[i], placement, z[s], spinner, faces[s]);
+                if (status == ERR_TRIANGULATE) {
+                    // The spinner character standing when the ear search gave up is taken back.
+                    if (spinner) spinner->TakeBack();
+                    exact[s] = false;
+                    faces[s].Empty();
+                } else if (status != ERR_NONE) {
+                    return status;
+                }
             }
         }
     }

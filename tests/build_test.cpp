@@ -1490,7 +1490,7 @@ TEST(CreateGlyph, ReportsProgressOnlyToTheProgressItIsGiven) {
     } cases[] = {
         {"square, verbose", kSquare, 1, "/\b/\b"},
         {"square, quiet", kSquare, 0, ""},
-        {"glyph without an ear, verbose", kNoEar, 1, "/\b/<take back>/\b/<take back>"},
+        {"glyph without an ear, verbose", kNoEar, 1, "/\b/\b/<take back>/<take back>"},
         {"glyph without an ear, quiet", kNoEar, 0, ""},
     };
     for (const auto& c : cases) {
@@ -1505,6 +1505,49 @@ TEST(CreateGlyph, ReportsProgressOnlyToTheProgressItIsGiven) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
         ASSERT_EQ(mesh.status, ERR_NONE) << c.name;
         EXPECT_EQ(progress.text, c.expected) << c.name;
+    }
+}
+
+// The spinner text of ear searches of the given numbers of steps, one search after another.
+std::string spinnerText(const std::vector<int>& searches) {
+    std::string text;
+    for (int steps : searches) {
+        for (int k = 0; k < steps; ++k) {
+            text += "/-\\|"[k % 4];
+            text += '\b';
+        }
+    }
+    return text;
+}
+
+// A glyph of several outlines is cut contour by contour, each contour's front polygon and then
+// its back polygon. DejaVu Serif's "%" has two rings and a slash between them: its front and back
+// faces take 79, 79, 1, 1, 79 and 79 ear searches beyond their last triangle.
+TEST(CreateGlyph, CutsTheFrontAndThenTheBackPolygonOfEachContour) {
+    TTFont font("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", "", MS);
+    ASSERT_EQ(font.status, ERR_NONE);
+    const uint16_t glyph = font.getGlyphIndex('%');
+    const struct {
+        const char* name;
+        uint16_t frontFace;
+        uint16_t backFace;
+        std::vector<int> searches;
+    } cases[] = {
+        {"both faces", 1, 1, {79, 79, 1, 1, 79, 79}},
+        {"front face only", 1, 0, {79, 1, 79}},
+        {"back face only", 0, 1, {79, 1, 79}},
+    };
+    for (const auto& c : cases) {
+        AmbrelOptions options;
+        options.frontFaceOn = c.frontFace;
+        options.backFaceOn = c.backFace;
+        CharacterMesh mesh;
+        RecordingProgress progress;
+        mesh.status = CreateGlyph(GlyphContours(font, glyph, options.resolution), options,
+                                  VECTOR(), mesh.lists[0], mesh.lists[1], mesh.lists[2],
+                                  mesh.lists[3], mesh.lists[4], mesh.report, &progress);
+        ASSERT_EQ(mesh.status, ERR_NONE) << c.name;
+        EXPECT_EQ(progress.text, spinnerText(c.searches)) << c.name;
     }
 }
 
