@@ -451,6 +451,13 @@ bool append(TRIANGLELIST& list, TrianglePtr& first, TrianglePtr& second) {
     return list.Add(std::move(first)) == 1 && list.Add(std::move(second)) == 1;
 }
 
+// Appends one triangle of the robust faces and bevels. A node that cannot be allocated fails as
+// every other allocation of that path does, with std::bad_alloc, which CreateGlyph reports as
+// ERR_OUT_OF_MEMORY.
+void addOrThrow(TRIANGLELIST& list, TrianglePtr triangle) {
+    if (list.Add(std::move(triangle)) != 1) throw std::bad_alloc();
+}
+
 // The rings of one contour; empty polygons for a bevel that is not built.
 struct ContourRings {
     POLYGON front;
@@ -792,7 +799,7 @@ bool buildRobustRegion(const std::vector<POLYGON>& placedOutlines,
                 v[k] = at(placedOutlines[group[t[k].loop]].vertices[t[k].point], side.zFace);
             }
             const VECTOR up = faceDirection();
-            side.faces->Add(triangle(v[2], v[1], v[0], up, up, up));
+            addOrThrow(*side.faces, triangle(v[2], v[1], v[0], up, up, up));
         }
         return true;
     }
@@ -858,9 +865,9 @@ bool buildRobustRegion(const std::vector<POLYGON>& placedOutlines,
         const VECTOR up = faceDirection();
         for (const LoopTriangle& t : face) {
             // Clockwise, as the faces of outlines run.
-            side.faces->Add(triangle(lifted(t[2], side.zFace, side.zFace),
-                                     lifted(t[1], side.zFace, side.zFace),
-                                     lifted(t[0], side.zFace, side.zFace), up, up, up));
+            addOrThrow(*side.faces, triangle(lifted(t[2], side.zFace, side.zFace),
+                                             lifted(t[1], side.zFace, side.zFace),
+                                             lifted(t[0], side.zFace, side.zFace), up, up, up));
         }
     }
 
@@ -897,7 +904,7 @@ bool buildRobustRegion(const std::vector<POLYGON>& placedOutlines,
                 normal[k] = roundWallNormal(walls[contour], j, hasNext, hasPrev, side.faceNormal);
             }
         }
-        side.bevels->Add(triangle(v[0], v[1], v[2], normal[0], normal[1], normal[2]));
+        addOrThrow(*side.bevels, triangle(v[0], v[1], v[2], normal[0], normal[1], normal[2]));
     }
     return true;
 }
