@@ -568,9 +568,10 @@ public:
     }
 };
 
-// Builds one glyph's faces, walls and bevels at its pen position. When the builder fails, the
-// faces already made for the object are dropped with it. A character that could keep only its
-// walls is named on the console and the run goes on.
+// Builds one glyph's faces, walls and bevels at its pen position. A glyph index the font does not
+// have gets no outline (the layout gave it glyph 0's advance). When the builder fails, the faces
+// already made for the object are dropped with it. A character that could keep only its walls is
+// named on the console and the run goes on.
 uint16_t generateCharacter(TTFont& font, const TextLayout& layout, const Placement& placement,
                            const AmbrelOptions& options, ObjectLists& lists) {
     const uint16_t glyph = placement.glyph;
