@@ -224,6 +224,8 @@ const ShapeCase kShapeCases[] = {
      {{"Hello ", "ltr"}, {"שלום", "rtl"}, {" world", "ltr"}}},
 };
 
+void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.name; }
+
 class ShapedLine : public testing::TestWithParam<ShapeCase> {};
 
 }  // namespace
