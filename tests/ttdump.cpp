@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
             const auto ci = static_cast<uint16_t>(c);
             for (uint32_t p = 0; p < font.NumPoints(gi, ci); ++p) {
                 const auto pi = static_cast<uint16_t>(p);
-                std::printf("point %u %d %u %d %d %s\n", g, c, p, font.PointX(gi, ci, pi), font.PointY(gi, ci, pi),
+                std::printf("point %u %d %u %.9g %.9g %s\n", g, c, p, font.PointX(gi, ci, pi), font.PointY(gi, ci, pi),
                             font.PointType(gi, ci, pi) == ON_CURVE ? "on" : "off");
             }
         }
