@@ -2,7 +2,7 @@
 // decoded, one fact per line, so that another decoder's reading of the same file can be
 // compared line by line (tests/compare_with_fonttools.py does that with fontTools).
 //
-// Usage: ttdump FONTFILE
+// Usage: ttdump FONTFILE [FONT-VARIATION]
 #include <cstdio>
 #include <string>
 
@@ -21,14 +21,21 @@ void printName(const char* label, const std::optional<std::string>& name) {
     std::printf("\n");
 }
 
+const char* pointTypeName(uint8_t type) {
+    if (type == ON_CURVE) return "on";
+    return type == CUBIC_CONTROL ? "cubic" : "off";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: ttdump FONTFILE\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: ttdump FONTFILE [FONT-VARIATION]\n");
         return 2;
     }
-    TTFont font(argv[1], "", MS);
+    FontFace face;
+    if (argc == 3) face.variation = argv[2];
+    TTFont font(argv[1], "", 3, 1, 1033, face);
     std::printf("status %u\n", font.status);
     if (font.status != ERR_NONE) return 1;
     // The Macintosh Roman map is loaded for its status alone.
@@ -57,7 +64,7 @@ int main(int argc, char** argv) {
             for (uint32_t p = 0; p < font.NumPoints(gi, ci); ++p) {
                 const auto pi = static_cast<uint16_t>(p);
                 std::printf("point %u %d %u %.9g %.9g %s\n", g, c, p, font.PointX(gi, ci, pi), font.PointY(gi, ci, pi),
-                            font.PointType(gi, ci, pi) == ON_CURVE ? "on" : "off");
+                            pointTypeName(font.PointType(gi, ci, pi)));
             }
         }
     }
