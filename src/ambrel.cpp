@@ -53,11 +53,18 @@ void printSummary(const TTFont& font, const AmbrelOptions& options) {
               << "Object Name:     " << options.objectName << "\n\n";
 }
 
+// Each line of `text` after the first, indented under the message's first line.
+std::string continued(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\n       ") : std::string(1, c);
+    return out;
+}
+
 // The message of a font that failed to load. Every status but the two that let the run go on
 // ends the run.
-void printFontFailure(uint16_t status, const std::string& fontFileName) {
+void printFontFailure(const TTFont& font, const std::string& fontFileName) {
     std::cout << '\n';
-    switch (status) {
+    switch (font.status) {
         case ERR_OUT_OF_MEMORY: std::cout << "ERROR: Out of memory.\n\n"; break;
         case ERR_TABLE_MISSING:
             std::cout << "ERROR: A required part of this TrueType font is missing.\n\n";
@@ -68,6 +75,21 @@ void printFontFailure(uint16_t status, const std::string& fontFileName) {
             break;
         case ERR_OPEN_FAILED:
             std::cout << "ERROR: Unable to open font file \"" << fontFileName << "\".\n\n";
+            break;
+        case ERR_NO_OUTLINES:
+            std::cout << "ERROR: The font has no outlines that can be drawn\n       " << font.statusText << ".\n\n";
+            break;
+        case ERR_NOT_SFNT:
+            std::cout << "ERROR: \"" << fontFileName << "\" is no TrueType or OpenType font:\n       it is "
+                      << font.statusText << ".\n\n";
+            break;
+        case ERR_NO_SUCH_FACE:
+            std::cout << "ERROR: There is no face " << font.face.index << " in \"" << fontFileName << "\":\n       "
+                      << "it holds " << font.numFaces << (font.numFaces == 1 ? " face" : " faces")
+                      << " (font-index=0 to " << (font.numFaces == 0 ? 0 : font.numFaces - 1) << ").\n\n";
+            break;
+        case ERR_BAD_VARIATION:
+            std::cout << "ERROR: " << continued(font.statusText) << "\n\n";
             break;
         default: std::cout << "ERROR: Unable to read font file.\n"; break;
     }
@@ -129,11 +151,15 @@ int run(int argc, char** argv) {
     // Characters given as text are Unicode; the Macintosh character map wants Mac OS Roman.
     if (options.mapType == MAC) ConvertToMacRoman(options);
 
+    FontFace face;
+    face.index = options.fontIndex;
+    face.variation = options.fontVariation;
+    face.instance = options.fontInstance;
     TTFont font = options.mapType == MS
-                      ? TTFont(options.fontFileName, options.fontPath, 3, 1, 1033)
-                      : TTFont(options.fontFileName, options.fontPath, 1, 0, 0);
+                      ? TTFont(options.fontFileName, options.fontPath, 3, 1, 1033, face)
+                      : TTFont(options.fontFileName, options.fontPath, 1, 0, 0, face);
     if (font.status != ERR_NONE && font.status != ERR_NO_KERNING) {
-        printFontFailure(font.status, options.fontFileName);
+        printFontFailure(font, options.fontFileName);
         return 1;
     }
 

@@ -64,6 +64,9 @@ class AmbrelOptions {
 public:
     std::string fontFileName;                 // font; empty: no font named
     std::string fontPath;                     // font-path: directories separated by ';' or ':'
+    uint16_t fontIndex = 0;                   // font-index: the face of a font collection
+    std::string fontVariation;                // font-variation: "wght=700,wdth=85"; empty: none
+    std::string fontInstance;                 // font-instance: a named instance; empty: none
     std::string outputFileName = "ambrel.inc";
     std::string outputPath;                   // output-path; empty: the current directory
     std::string objectName = "AMBREL_OBJECT";

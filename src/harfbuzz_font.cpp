@@ -152,12 +152,13 @@ std::string HarfBuzzFont::AxesText(const std::string& indent) const {
         text += indent + tagText(axes[i].tag) + " " + numberText(axes[i].min_value) + " to " +
                 numberText(axes[i].max_value) + " (default " + numberText(axes[i].default_value) + ")\n";
     }
+    if (!text.empty()) text.pop_back();
     return text;
 }
 
 std::string HarfBuzzFont::InstancesText(const std::string& indent) const {
     std::string text;
     const unsigned count = hb_ot_var_get_named_instance_count(face);
-    for (unsigned i = 0; i < count; ++i) text += indent + instanceName(i) + "\n";
+    for (unsigned i = 0; i < count; ++i) text += (i > 0 ? "\n" : "") + indent + instanceName(i);
     return text;
 }

@@ -32,9 +32,10 @@ public:
     bool SetNamedInstance(const std::string& name, std::string& problem);
 
     bool hasTable(const char (&tag)[5]) const;
-    // The axes as "wght 100 to 900 (default 400)", one per line after `indent`.
+    // The axes as "wght 100 to 900 (default 400)", one per line after `indent`,
+    // without a line end after the last.
     std::string AxesText(const std::string& indent) const;
-    // The named instances' names, one per line after `indent`.
+    // The named instances' names, one per line after `indent`, as above.
     std::string InstancesText(const std::string& indent) const;
 
     hb_blob_t* blob = nullptr;

@@ -271,7 +271,10 @@ constexpr Keyword KEYWORDS[] = {
          return true;
      }},
     {"font", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontFileName); }},
+    {"font-index", [](const std::string& v, AmbrelOptions& o) { return readCount(v, o.fontIndex); }},
+    {"font-instance", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontInstance); }},
     {"font-path", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontPath); }},
+    {"font-variation", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontVariation); }},
     {"format", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, FORMATS, o.outputFormat); }},
     {"front-bevel", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.frontBevelOn); }},
     {"front-bevel-texture", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.frontBevelTexture); }},

@@ -157,6 +157,13 @@ const AssembledFont ASSEMBLED_FONTS[] = {
                  "AMBREL_OBJECT") +
          Generated("\xC3\xA9"),
      0},
+    {"face past the last", [](fontbuild::FontBuilder&) {}, {"font-index=1"},
+     "\nERROR: There is no face 1 in \"sample.ttf\":\n       it holds 1 face (font-index=0 to 0).\n\n", 1},
+    {"bitmaps only",
+     [](fontbuild::FontBuilder& font) { font.omit("glyf").omit("loca").add("CBDT", fontbuild::Bytes(8, 0)); }, {},
+     "\nERROR: The font has no outlines that can be drawn\n       (it holds bitmap or colour glyphs only).\n\n", 1},
+    {"variation settings for a font without axes", [](fontbuild::FontBuilder&) {}, {"font-variation=wght=700"},
+     "\nERROR: The font has no variation axes.\n\n", 1},
     {"no full name",
      [](fontbuild::FontBuilder& font) {
          font.set("name", fontbuild::nameTable({fontbuild::msName(1, u"Sample")}));
@@ -179,6 +186,43 @@ TEST(Driver, FontStatusesAndNames) {
         EXPECT_EQ(WithoutSpinner(run.out), font.console) << font.what;
         EXPECT_EQ(run.status, font.status) << font.what;
         EXPECT_EQ(run.err, "") << font.what;
+    }
+}
+
+TEST(Driver, AFileThatIsNoFontSaysWhatItIs) {
+    TempDir dir;
+    dir.write("sample.pfa", "%!PS-AdobeFont-1.0: Sample 001.000\n");
+    const Outcome run = Ambrel(dir, {"font=sample.pfa"});
+    EXPECT_EQ(run.out,
+              "\nERROR: \"sample.pfa\" is no TrueType or OpenType font:\n"
+              "       it is a PostScript Type 1 font (PFA).\n\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+// A variable font's axes and named instances, listed when a setting names what it lacks.
+TEST(Driver, UnknownAxesAndInstancesListWhatTheFontHas) {
+    const std::string inter = "/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf";
+    if (ReadFile(inter).empty()) GTEST_SKIP() << inter << " is not installed";
+    struct Case {
+        std::string word;
+        std::string console;
+    };
+    const Case cases[] = {
+        {"font-variation=wght=700,wdth=85",
+         "\nERROR: The font has no axis \"wdth\".\n       Its axes are:\n         wght 100 to 900 (default 400)\n\n"},
+        {"font-variation=wght",
+         "\nERROR: The setting \"wght\" is not an axis tag and a value (as in wght=700).\n"
+         "       Its axes are:\n         wght 100 to 900 (default 400)\n\n"},
+        {"font-instance=Heavy",
+         "\nERROR: The font has no instance \"Heavy\".\n       Its named instances are:\n         Thin\n"
+         "         Extra Light\n         Light\n         Regular\n         Medium\n         Semi Bold\n"
+         "         Bold\n         Extra Bold\n         Black\n\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const Outcome run = Ambrel(dir, {"font=" + inter, c.word});
+        EXPECT_EQ(run.out, c.console) << c.word;
+        EXPECT_EQ(run.status, 1) << c.word;
     }
 }
 

@@ -1112,3 +1112,91 @@ TEST(RealFont, DejaVuSansAgreesWithFontTools) {
         got << "advance " << g << " " << font.glyphs[g].advanceWidth << " " << font.glyphs[g].leftSideBearing << "\n";
     EXPECT_EQ(got.str(), expected);
 }
+
+// ---- Collections, other kinds of file, fonts without outlines ----------------------------------
+
+namespace {
+
+TTFont loadFace(const Bytes& bytes, uint32_t index) {
+    FontFace face;
+    face.index = index;
+    return TTFont(bytes, 3, 1, 1033, face);
+}
+
+FontDef namedSample(const std::u16string& fullName, uint16_t advance) {
+    FontDef f = sampleFont();
+    f.names = {msName(4, fullName)};
+    for (Metric& m : f.metrics) m.advanceWidth = advance;
+    return f;
+}
+
+}  // namespace
+
+TEST(FontCollection, EachFaceIsReadAtItsOwnOffset) {
+    const Bytes ttc = collection({namedSample(u"First", 500).build(), namedSample(u"Second", 600).build()});
+    struct Case {
+        uint32_t index;
+        const char* fullName;
+        uint16_t advance;
+    };
+    TTFont alone = loadMs(sampleFont().build());
+    const uint16_t a = alone.getGlyphIndex('A');
+    ASSERT_GT(alone.NumContours(a), 0);
+    for (const Case& c : {Case{0, "First", 500}, Case{1, "Second", 600}}) {
+        SCOPED_TRACE(c.index);
+        TTFont font = loadFace(ttc, c.index);
+        ASSERT_EQ(font.status, ERR_NONE);
+        EXPECT_EQ(font.numFaces, 2u);
+        EXPECT_EQ(font.fullName, c.fullName);
+        EXPECT_EQ(font.glyphs[2].advanceWidth, c.advance);
+        ASSERT_EQ(font.getGlyphIndex('A'), a);
+        EXPECT_EQ(font.NumContours(a), alone.NumContours(a));
+        EXPECT_EQ(font.PointX(a, 0, 1), alone.PointX(a, 0, 1));
+    }
+}
+
+TEST(FontCollection, AFacePastTheLastIsNamedWithTheCount) {
+    struct Case {
+        Bytes file;
+        uint32_t index;
+        uint32_t faces;
+    };
+    const Bytes single = sampleFont().build();
+    for (const Case& c : {Case{collection({single, single}), 2, 2}, Case{single, 1, 1}, Case{collection({}), 0, 0}}) {
+        SCOPED_TRACE(c.index);
+        TTFont font = loadFace(c.file, c.index);
+        EXPECT_EQ(font.status, ERR_NO_SUCH_FACE);
+        EXPECT_EQ(font.numFaces, c.faces);
+    }
+}
+
+TEST(FontFile, FilesThatAreNoTrueTypeFontSayWhatTheyAre) {
+    struct Case {
+        std::string start;
+        const char* kind;
+    };
+    for (const Case& c : {Case{"%!PS-AdobeFont-1.0: NimbusSans", "a PostScript Type 1 font (PFA)"},
+                          Case{"\x80\x01\x10\x00\x00\x00%!PS", "a PostScript Type 1 font (PFB)"},
+                          Case{"wOFF\x00\x01\x00\x00", "a WOFF web font"},
+                          Case{"wOF2\x00\x01\x00\x00", "a WOFF2 web font"},
+                          Case{"STARTFONT 2.1\n", "a BDF bitmap font"}}) {
+        SCOPED_TRACE(c.kind);
+        Bytes file(c.start.begin(), c.start.end());
+        file.resize(64, 0);
+        TTFont font = loadMs(file);
+        EXPECT_EQ(font.status, ERR_NOT_SFNT);
+        EXPECT_EQ(font.statusText, c.kind);
+    }
+}
+
+TEST(FontFile, AFontWithBitmapsOnlyHasNoOutlines) {
+    FontBuilder bitmaps = sampleFont().builder();
+    bitmaps.omit("glyf").omit("loca").add("CBDT", Bytes(8, 0)).add("CBLC", Bytes(8, 0));
+    FontBuilder nothing = sampleFont().builder();
+    nothing.omit("glyf").omit("loca");
+    for (const FontBuilder& b : {bitmaps, nothing}) {
+        TTFont font = loadMs(b.build());
+        EXPECT_EQ(font.status, ERR_NO_OUTLINES);
+        EXPECT_FALSE(font.statusText.empty());
+    }
+}
