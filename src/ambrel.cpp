@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "font_locator.h"
 #include "output.h"
 #include "parse.h"
 #include "truetype.h"
@@ -43,10 +44,11 @@ std::string objectText(const AmbrelOptions& options) {
     return text + "\"";
 }
 
-void printSummary(const TTFont& font, const AmbrelOptions& options) {
-    std::cout << '\n'
-              << "Font:     " << (font.fullName ? *font.fullName : std::string("(null)")) << '\n'
-              << "Object:   " << objectText(options) << '\n'
+// A font found by a search beyond the font path has its file shown under its name.
+void printSummary(const TTFont& font, const FontLocation& location, const AmbrelOptions& options) {
+    std::cout << '\n' << "Font:     " << (font.fullName ? *font.fullName : std::string("(null)")) << '\n';
+    if (location.searched) std::cout << "File:     " << location.path << '\n';
+    std::cout << "Object:   " << objectText(options) << '\n'
               << "Encoding: " << (options.mapType == MS ? "Microsoft" : "Macintosh") << "\n\n"
               << "Output Filename: " << options.outputFileName << '\n'
               << "Object Format:   " << formatName(options.outputFormat) << '\n'
@@ -93,6 +95,25 @@ void printFontFailure(const TTFont& font, const std::string& fontFileName) {
             break;
         default: std::cout << "ERROR: Unable to read font file.\n"; break;
     }
+}
+
+// A font that no stage of the search found: where it looked and, for a family name, the
+// families that come closest.
+void printFontNotFound(const FontLocation& location, const std::string& fontFileName) {
+    std::cout << "\nERROR: Unable to open font file \"" << fontFileName << "\".\n";
+    if (!location.placesLooked.empty()) {
+        std::cout << "       Looked in ";
+        for (size_t i = 0; i + 1 < location.placesLooked.size(); ++i) std::cout << location.placesLooked[i] << ", ";
+        if (location.placesLooked.size() > 1) std::cout << "their subfolders and ";
+        std::cout << location.placesLooked.back() << ".\n";
+    }
+    if (!location.closestFamilies.empty()) {
+        std::cout << "       Closest families:";
+        for (size_t i = 0; i < location.closestFamilies.size(); ++i)
+            std::cout << (i == 0 ? " " : ", ") << location.closestFamilies[i];
+        std::cout << ".\n";
+    }
+    std::cout << '\n';
 }
 
 // The report after generation; answers the exit status.
@@ -151,13 +172,19 @@ int run(int argc, char** argv) {
     // Characters given as text are Unicode; the Macintosh character map wants Mac OS Roman.
     if (options.mapType == MAC) ConvertToMacRoman(options);
 
+    const FontLocation location = LocateFont(options.fontFileName, options.fontPath);
+    if (location.path.empty()) {
+        printFontNotFound(location, options.fontFileName);
+        return 1;
+    }
     FontFace face;
-    face.index = options.fontIndex;
+    // A fontconfig pattern may have matched a face of a collection; font-index names another.
+    face.index = options.fontIndex != 0 ? options.fontIndex : location.faceIndex;
     face.variation = options.fontVariation;
     face.instance = options.fontInstance;
     TTFont font = options.mapType == MS
-                      ? TTFont(options.fontFileName, options.fontPath, 3, 1, 1033, face)
-                      : TTFont(options.fontFileName, options.fontPath, 1, 0, 0, face);
+                      ? TTFont(location.path, "", 3, 1, 1033, face)
+                      : TTFont(location.path, "", 1, 0, 0, face);
     if (font.status != ERR_NONE && font.status != ERR_NO_KERNING) {
         printFontFailure(font, options.fontFileName);
         return 1;
@@ -175,7 +202,7 @@ int run(int argc, char** argv) {
     if (options.verbose) {
         PrintGreeting();
         if (options.outputFormat == RIB) PrintPixarCopyright();
-        printSummary(font, options);
+        printSummary(font, location, options);
         std::cout << std::flush;
     }
 

@@ -99,11 +99,12 @@ const EarlyFailure EARLY_FAILURES[] = {
      "            Ignoring...\n\n"
      "\nERROR: No Font File Specified.\n\n"},
     {"font file not found", nullptr, {"font=absent.ttf", "font-path=fonts:elsewhere"},
-     "\nERROR: Unable to open font file \"absent.ttf\".\n\n"},
+     "\nERROR: Unable to open font file \"absent.ttf\".\n"
+     "       Looked in fonts, elsewhere, their subfolders and the system's fonts.\n\n"},
     {"font named by ambrel.def", "font=absent.ttf", {},
-     "\nERROR: Unable to open font file \"absent.ttf\".\n\n"},
+     "\nERROR: Unable to open font file \"absent.ttf\".\n       Looked in the system's fonts.\n\n"},
     {"command line overrides ambrel.def", "font=absent.ttf", {"font=other.ttf"},
-     "\nERROR: Unable to open font file \"other.ttf\".\n\n"},
+     "\nERROR: Unable to open font file \"other.ttf\".\n       Looked in the system's fonts.\n\n"},
 };
 
 TEST(Driver, FailuresBeforeTheFontOpens) {
@@ -197,6 +198,17 @@ TEST(Driver, AFileThatIsNoFontSaysWhatItIs) {
               "\nERROR: \"sample.pfa\" is no TrueType or OpenType font:\n"
               "       it is a PostScript Type 1 font (PFA).\n\n");
     EXPECT_EQ(run.status, 1);
+}
+
+// A font found by its family name has the file chosen shown under its name.
+TEST(Driver, AFontFoundByNameShowsItsFile) {
+    if (!HaveDejaVuSans()) GTEST_SKIP() << DEJAVU_SANS << " is not installed";
+    TempDir dir;
+    const Outcome run = Ambrel(dir, {"font=DejaVu Sans:bold"});
+    EXPECT_NE(run.out.find("\nFont:     DejaVu Sans Bold\nFile:     " + DEJAVU_DIR + "/DejaVuSans-Bold.ttf\nObject:   'A'\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.status, 0);
 }
 
 // A variable font's axes and named instances, listed when a setting names what it lacks.
