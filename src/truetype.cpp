@@ -613,6 +613,18 @@ void resolveComposites(std::vector<GLYPH>& glyphs, const std::vector<CompositeDe
 
 // ---- Character map lookups ---------------------------------------------------------------------
 
+constexpr uint16_t SYMBOL_MAP_OFFSET = 0xF000;
+
+// Format 6: one glyph index for each code of the range that starts at firstCode (offset 6) and
+// holds entryCount (offset 8) codes; codes outside it are unmapped.
+uint16_t trimmedTableGlyphIndex(Cursor& map, uint16_t code) {
+    const uint16_t firstCode = map.u16At(6);
+    const uint16_t entryCount = map.u16();
+    if (!map.ok() || code < firstCode || code - firstCode >= entryCount) return 0;
+    const uint16_t glyph = map.u16At(10 + 2 * uint64_t{uint16_t(code - firstCode)});
+    return map.ok() ? glyph : 0;
+}
+
 // Format 4: the first segment whose end code is not below the code maps it, by delta or through
 // the glyph index array. A field outside the kept subtable leaves the code unmapped.
 uint16_t segmentGlyphIndex(Cursor& map, uint16_t code) {
@@ -1032,6 +1044,9 @@ void TTFont::processCharacterMappingTable() {
     Cursor cmap(imageOf(fontData, fontDataSize), offset, length);
     const uint16_t records = cmap.u16At(2);
     std::optional<uint32_t> subtable;
+    // A symbol font's only Microsoft map is the symbol map (3, 0); it stands in for (3, 1).
+    std::optional<uint32_t> symbolSubtable;
+    const bool unicodeWanted = platformID == 3 && encodingID == 1;
     for (uint16_t i = 0; i < records && !subtable; ++i) {
         const uint64_t record = 4 + 8 * uint64_t{i};
         if (!cmap.holds(record, 8)) break;  // the records that remain lie outside the table
@@ -1041,14 +1056,17 @@ void TTFont::processCharacterMappingTable() {
         const uint32_t at = cmap.u32();
         // A subtable whose header lies outside the table is passed over.
         if (platform == platformID && encoding == encodingID && cmap.holds(at, 4)) subtable = at;
+        if (unicodeWanted && platform == 3 && encoding == 0 && cmap.holds(at, 4) && !symbolSubtable) symbolSubtable = at;
     }
+    symbolMap = !subtable && symbolSubtable;
+    if (symbolMap) subtable = symbolSubtable;
     if (!subtable) {
         status = ERR_ENCODING_MISSING;
         return;
     }
     const uint16_t format = cmap.u16At(*subtable);
     const uint16_t subtableLength = cmap.u16();
-    if (format != 0 && format != 4) {
+    if (format != 0 && format != 4 && format != 6) {
         status = ERR_BAD_ENCODING;
         return;
     }
@@ -1142,12 +1160,15 @@ uint16_t TTFont::getGlyphIndex(uint16_t code) {
         status = ERR_NO_CHARMAP;
         return 0;
     }
+    // A symbol map holds the characters 0x00 to 0xFF at 0xF000 to 0xF0FF.
+    if (symbolMap && code <= 0xFF) code = static_cast<uint16_t>(code + SYMBOL_MAP_OFFSET);
     Cursor map(imageOf(cmapData, 0), 0, cmapData.size());
     switch (cmapFormat) {
         case 0:
             if (code > 255 || !map.seek(6 + uint64_t{code})) return 0;
             return map.u8();
         case 4: return segmentGlyphIndex(map, code);
+        case 6: return trimmedTableGlyphIndex(map, code);
         default: return 0;
     }
 }

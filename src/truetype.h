@@ -93,6 +93,9 @@ public:
     uint16_t encodingID = 0;
     uint16_t languageID = 0;
     FontFace face;
+    // Whether the Microsoft symbol map (3, 0) stands in for the Unicode map (3, 1) that the font
+    // lacks: codes 0x00 to 0xFF are looked up at 0xF000 to 0xF0FF.
+    bool symbolMap = false;
     // The faces the file holds (1 unless it is a collection).
     uint32_t numFaces = 1;
     // The file that was opened, as found along the font path.

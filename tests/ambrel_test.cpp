@@ -307,12 +307,17 @@ TEST_F(DejaVuRun, SummaryShowsCharactersAsUtf8) {
     }
 }
 
-// DejaVu Sans stores its Macintosh character map in format 6, which the reader does not support.
-TEST_F(DejaVuRun, MacintoshMapInFormatSixIsUnsupported) {
-    const Outcome run = Ambrel({"map=MAC", "string=\xC3\xA9\xE2\x82\xAC", "verbose=ON"});
-    EXPECT_EQ(run.out,
-              "\nERROR: An invalid or unsupported character encoding method\n       was specified.\n\n");
-    EXPECT_EQ(run.status, 1);
+// DejaVu Sans stores its Macintosh character map in format 6: read through it, the characters
+// give the same glyphs, and so the same file, as through the Microsoft map.
+TEST_F(DejaVuRun, MacintoshMapInFormatSixGivesTheSameGlyphs) {
+    const Outcome mac = Ambrel({"map=MAC", "string=\xC3\xA9" "a\xE2\x82\xAC", "verbose=OFF", "output=mac.inc"});
+    const Outcome ms = Ambrel({"map=MS", "string=\xC3\xA9" "a\xE2\x82\xAC", "verbose=OFF", "output=ms.inc"});
+    EXPECT_EQ(mac.out, "");
+    EXPECT_EQ(mac.status, 0);
+    EXPECT_EQ(ms.status, 0);
+    const std::string file = ReadFile(dir.file("mac.inc"));
+    EXPECT_GT(file.size(), 1000u);
+    EXPECT_EQ(file, ReadFile(dir.file("ms.inc")));
 }
 
 TEST_F(DejaVuRun, QuietRunPrintsNothing) {

@@ -71,7 +71,7 @@ def outline(glyf, glyph):
 def subtable_status(font, platform, encoding):
     for table in font["cmap"].tables:
         if (table.platformID, table.platEncID) == (platform, encoding):
-            return 0 if table.format in (0, 4) else 4
+            return 0 if table.format in (0, 4, 6) else 4
     return 3
 
 
