@@ -31,7 +31,7 @@ INSTANCE_TOLERANCE = 1.0
 
 
 def ambrel_glyphs(ttdump, path, variation):
-    command = [ttdump, path] + ([variation] if variation else [])
+    command = [ttdump, path] + (["font-variation=" + variation] if variation else [])
     out = subprocess.run(command, capture_output=True, text=True, check=True).stdout
     glyphs = {}
     advances = {}

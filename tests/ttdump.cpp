@@ -2,7 +2,7 @@
 // decoded, one fact per line, so that another decoder's reading of the same file can be
 // compared line by line (tests/compare_with_fonttools.py does that with fontTools).
 //
-// Usage: ttdump FONTFILE [FONT-VARIATION]
+// Usage: ttdump FONTFILE [font-index=N] [font-variation=SETTINGS]
 #include <cstdio>
 #include <string>
 
@@ -29,17 +29,26 @@ const char* pointTypeName(uint8_t type) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: ttdump FONTFILE [FONT-VARIATION]\n");
+    FontFace face;
+    for (int i = 2; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.rfind("font-index=", 0) == 0) {
+            face.index = static_cast<uint32_t>(std::stoul(word.substr(11)));
+        } else if (word.rfind("font-variation=", 0) == 0) {
+            face.variation = word.substr(15);
+        } else {
+            argc = 0;
+        }
+    }
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: ttdump FONTFILE [font-index=N] [font-variation=SETTINGS]\n");
         return 2;
     }
-    FontFace face;
-    if (argc == 3) face.variation = argv[2];
     TTFont font(argv[1], "", 3, 1, 1033, face);
     std::printf("status %u\n", font.status);
     if (font.status != ERR_NONE) return 1;
     // The Macintosh Roman map is loaded for its status alone.
-    std::printf("macStatus %u\n", TTFont(argv[1], "", MAC).status);
+    std::printf("macStatus %u\n", TTFont(argv[1], "", 1, 0, 0, face).status);
 
     std::printf("unitsPerEm %u\n", font.unitsPerEm);
     std::printf("box %d %d %d %d\n", font.xMin, font.yMin, font.xMax, font.yMax);
