@@ -6,6 +6,9 @@
 
 namespace {
 
+constexpr size_t MAX_CONTOURS = 32767;
+constexpr size_t MAX_POINTS = 65535;
+
 // The contours of one glyph as HarfBuzz draws them. Every segment ends at an on-curve point;
 // a quadratic adds one OFF_CURVE control point before it, a cubic two CUBIC_CONTROL points.
 class OutlinePen {
@@ -95,7 +98,11 @@ void FillGlyphOutlines(const HarfBuzzFont& font, bool reverseContours, std::vect
         OutlinePen pen;
         hb_font_get_glyph_shape(font.font, static_cast<hb_codepoint_t>(g), draw.funcs, &pen);
         pen.closePath();
-        if (pen.contours.size() > static_cast<size_t>(std::numeric_limits<int16_t>::max())) pen.contours.clear();
+        // As for a TrueType glyph, an outline whose contours or points the 16-bit counts cannot
+        // number is not kept.
+        size_t points = 0;
+        for (const CONTOUR& c : pen.contours) points += c.points.size();
+        if (pen.contours.size() > MAX_CONTOURS || points > MAX_POINTS) pen.contours.clear();
         if (reverseContours)
             for (CONTOUR& c : pen.contours) reverseContour(c);
         glyph.contours = std::move(pen.contours);
