@@ -101,11 +101,14 @@ void printFontFailure(const TTFont& font, const std::string& fontFileName) {
 // families that come closest.
 void printFontNotFound(const FontLocation& location, const std::string& fontFileName) {
     std::cout << "\nERROR: Unable to open font file \"" << fontFileName << "\".\n";
-    if (!location.placesLooked.empty()) {
+    const std::vector<std::string>& dirs = location.directoriesSearched;
+    if (!dirs.empty() || location.systemSearched) {
         std::cout << "       Looked in ";
-        for (size_t i = 0; i + 1 < location.placesLooked.size(); ++i) std::cout << location.placesLooked[i] << ", ";
-        if (location.placesLooked.size() > 1) std::cout << "their subfolders and ";
-        std::cout << location.placesLooked.back() << ".\n";
+        for (size_t i = 0; i < dirs.size(); ++i) std::cout << (i == 0 ? "" : ", ") << dirs[i];
+        if (!dirs.empty()) std::cout << (dirs.size() == 1 ? " with its subfolders" : " with their subfolders");
+        if (!dirs.empty() && location.systemSearched) std::cout << " and in ";
+        if (location.systemSearched) std::cout << "the system's fonts";
+        std::cout << ".\n";
     }
     if (!location.closestFamilies.empty()) {
         std::cout << "       Closest families:";

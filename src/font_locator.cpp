@@ -169,20 +169,20 @@ FontLocation LocateFont(const std::string& name, const std::string& fontPath) {
     location.searched = true;
     // Below the font-path directories.
     for (const std::string& dir : dirs) {
-        location.placesLooked.push_back(dir);
+        location.directoriesSearched.push_back(dir);
         location.path = findBelow(dir, name);
         if (!location.path.empty()) return location;
     }
-    location.placesLooked.push_back("the system's fonts");
+    // A path is not looked for among the system's fonts.
+    if (name.find('/') != std::string::npos) return location;
+    location.systemSearched = true;
     Config config(FcInitLoadConfigAndFonts());
     if (!config) return location;
     // A bare file name among the system's font files.
-    if (name.find('/') == std::string::npos) {
-        for (const std::string& file : listed(config.get(), FC_FILE)) {
-            if (fs::path(file).filename() == name) {
-                location.path = file;
-                return location;
-            }
+    for (const std::string& file : listed(config.get(), FC_FILE)) {
+        if (fs::path(file).filename() == name) {
+            location.path = file;
+            return location;
         }
     }
     if (looksLikeFileName(name)) return location;

@@ -17,8 +17,10 @@ public:
     // Whether the file was found by a search beyond the font path and the name as given, so that
     // the summary shows which file that was.
     bool searched = false;
-    // Not found: where the search looked, and for a family name up to three closest families.
-    std::vector<std::string> placesLooked;
+    // Not found: the font-path directories searched with their subfolders, whether the
+    // system's fonts were searched, and for a family name up to three closest families.
+    std::vector<std::string> directoriesSearched;
+    bool systemSearched = false;
     std::vector<std::string> closestFamilies;
 };
 

@@ -1,5 +1,9 @@
-// The TrueType font reader: decodes every table the program needs while the font is constructed
-// and then answers every question from its own members.
+// The font reader: decodes every table the program needs while the font is constructed and then
+// answers every question from its own members. TrueType outlines (glyf) at their default
+// settings are decoded by the reader itself; the outlines of CFF and CFF2 fonts, and those of a
+// variable font at variation settings, are drawn through HarfBuzz into the same glyph records,
+// while the other tables (names, character maps, metrics, kerning) are decoded here for every
+// font. Filling the one record keeps the builders and the layout unaware of the source.
 #ifndef AMBREL_TRUETYPE_H
 #define AMBREL_TRUETYPE_H
 

@@ -100,7 +100,9 @@ const EarlyFailure EARLY_FAILURES[] = {
      "\nERROR: No Font File Specified.\n\n"},
     {"font file not found", nullptr, {"font=absent.ttf", "font-path=fonts:elsewhere"},
      "\nERROR: Unable to open font file \"absent.ttf\".\n"
-     "       Looked in fonts, elsewhere, their subfolders and the system's fonts.\n\n"},
+     "       Looked in fonts, elsewhere with their subfolders and in the system's fonts.\n\n"},
+    {"font path not found", nullptr, {"font=sub/absent.ttf", "font-path=fonts"},
+     "\nERROR: Unable to open font file \"sub/absent.ttf\".\n       Looked in fonts with its subfolders.\n\n"},
     {"font named by ambrel.def", "font=absent.ttf", {},
      "\nERROR: Unable to open font file \"absent.ttf\".\n       Looked in the system's fonts.\n\n"},
     {"command line overrides ambrel.def", "font=absent.ttf", {"font=other.ttf"},

@@ -58,7 +58,8 @@ TEST(FontLocator, NotFoundSaysWhereItLookedAndTheClosestFamilies) {
     TempDir dir;
     const FontLocation family = LocateFont("Dejavu Sanz", dir.path());
     EXPECT_EQ(family.path, "");
-    EXPECT_EQ(family.placesLooked, (std::vector<std::string>{dir.path(), "the system's fonts"}));
+    EXPECT_EQ(family.directoriesSearched, std::vector<std::string>{dir.path()});
+    EXPECT_TRUE(family.systemSearched);
     ASSERT_FALSE(family.closestFamilies.empty());
     EXPECT_EQ(family.closestFamilies.front(), "DejaVu Sans");
     EXPECT_LE(family.closestFamilies.size(), 3u);
@@ -66,4 +67,6 @@ TEST(FontLocator, NotFoundSaysWhereItLookedAndTheClosestFamilies) {
     const FontLocation file = LocateFont("absent.ttf", "");
     EXPECT_EQ(file.path, "");
     EXPECT_TRUE(file.closestFamilies.empty());
+    // A path is not looked for among the system's fonts.
+    EXPECT_FALSE(LocateFont("sub/absent.ttf", "").systemSearched);
 }
