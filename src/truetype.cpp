@@ -152,7 +152,8 @@ private:
 // The extent of a font file as its offset table and directory describe it.
 struct DirectoryExtent {
     uint16_t numTables = 0;
-    // The size of the file if its tables followed the directory back to back, each padded to 4.
+    // The size of the file if its tables followed the directory back to back, each padded to 4
+    // (for a face of a collection, counted from the start of the file).
     uint64_t packedSize = 0;
     // The end of the decoded table that reaches farthest into the file: no later byte is read.
     uint64_t farthestEnd = 0;
@@ -827,7 +828,7 @@ void TTFont::measureFontData() {
     if (status != ERR_NONE) return;
     const DirectoryExtent extent = measureDirectory(imageOf(fontData, 0), faceOffset);
     numTables = extent.numTables;
-    fontDataSize = std::max<uint64_t>(faceOffset + extent.packedSize, fontData.size());
+    fontDataSize = std::max<uint64_t>(extent.packedSize, fontData.size());
     status = ERR_NONE;
 }
 
