@@ -25,9 +25,9 @@ except ImportError:
 
 # HarfBuzz hands coordinates over as floats; fontTools computes CFF's in doubles. A static
 # instance of a variable font holds whole font units, each rounded from what HarfBuzz draws
-# unrounded, and a component's offset is rounded apart from its points.
+# unrounded.
 TOLERANCE = 1.0 / 256
-INSTANCE_TOLERANCE = 1.0
+INSTANCE_TOLERANCE = 0.5 + TOLERANCE
 
 
 def ambrel_glyphs(ttdump, path, variation):
@@ -174,7 +174,7 @@ def main():
                     problem = "contour %d: %s\n  fontTools: %s" % (k, a, b)
                     break
         expected_advance = glyph_set[name].width
-        if problem is None and abs(advances[g] - expected_advance) > (1 if location else 0):
+        if problem is None and advances[g] != expected_advance:
             problem = "advance %d, fontTools %d" % (advances[g], expected_advance)
         if problem:
             failures += 1
