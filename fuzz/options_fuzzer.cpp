@@ -65,9 +65,10 @@ FixtureFonts& fixtureFonts() {
         builder.set("cmap", fontbuild::cmapTable({{3, 1, fontbuild::cmapFormat4({{' ', 1}, {'A', 2}, {0xC5, 2}}), {}},
                                                   {1, 0, fontbuild::cmapFormat0({{' ', 1}, {'A', 2}, {0x81, 2}}), {}}}));
         const fontbuild::Bytes image = builder.build();
-        // Shaping reads the font from its file.
+        // Loaded from its file, which shaping opens in HarfBuzz as well.
         fontbuild::writeFile(FIXTURE_FONT_FILE, image);
-        return new FixtureFonts{TTFont(image, 3, 1, 1033), TTFont(image, 1, 0, 0)};
+        return new FixtureFonts{TTFont(FIXTURE_FONT_FILE, "", 3, 1, 1033),
+                                TTFont(FIXTURE_FONT_FILE, "", 1, 0, 0)};
     }();
     return *fonts;
 }
@@ -154,9 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (options.resolution > MAX_RESOLUTION) options.resolution = MAX_RESOLUTION;
     if (options.stringCodes.size() > MAX_CHARACTERS) options.stringCodes.resize(MAX_CHARACTERS);
     if (options.stringText.size() > MAX_CHARACTERS) options.stringText.resize(MAX_CHARACTERS);
-    // Shaping reads the fixture font's file.
-    options.fontFileName = scratchDirectory() + "/" + FIXTURE_FONT_FILE;
-    options.fontPath.clear();
     TTFont& font = options.mapType == MS ? fixtureFonts().microsoft : fixtureFonts().macintosh;
     // Names and textures are written as they are; a number check needs them to hold none.
     for (const std::string* text : {&options.objectName, &options.frontFaceTexture, &options.backFaceTexture,

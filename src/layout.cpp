@@ -342,8 +342,7 @@ void layoutCharacter(TTFont& font, const AmbrelOptions& options, TextLayout& lay
 uint16_t layoutShapedLines(TTFont& font, const AmbrelOptions& options, std::vector<Line>& lines,
                            TextLayout& layout) {
     ShapingFont shaper;
-    const uint16_t status = OpenShapingFont(options.fontFileName, options.fontPath, font.unitsPerEm,
-                                            shaper);
+    const uint16_t status = OpenShapingFont(font, shaper);
     if (status != ERR_NONE) return status;
     const ShapingSettings settings = ReadShapingSettings(options);
     layout.shaped = true;

@@ -3,7 +3,6 @@
 #include <fribidi.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -172,34 +171,19 @@ void shapeRun(hb_font_t* font, const uint32_t* text, size_t length, const Run& r
 
 ShapingFont::~ShapingFont() { hb_font_destroy(font); }
 
-// The one place where the HarfBuzz font is made from the font's file.
-uint16_t OpenShapingFont(const std::string& fileName, const std::string& fontPath,
-                         uint16_t unitsPerEm, ShapingFont& shapingFont) {
-    std::vector<std::string> candidates;
-    for (size_t begin = 0; !fontPath.empty() && begin <= fontPath.size();) {
-        const size_t end = std::min(fontPath.find_first_of(";:", begin), fontPath.size());
-        candidates.push_back(fontPath.substr(begin, end - begin) + "/" + fileName);
-        begin = end + 1;
-    }
-    candidates.push_back(fileName);
-    for (const std::string& candidate : candidates) {
-        std::FILE* probe = std::fopen(candidate.c_str(), "rb");
-        if (probe == nullptr) continue;
-        std::fclose(probe);
-        hb_blob_t* blob = hb_blob_create_from_file_or_fail(candidate.c_str());
-        if (blob == nullptr) continue;
-        // A file HarfBuzz cannot read gives an empty face: every character then shapes to glyph
-        // 0 and is named as missing, as with a font that lacks it.
-        hb_face_t* face = hb_face_create(blob, 0);
-        hb_blob_destroy(blob);
-        hb_font_t* font = hb_font_create(face);
-        hb_face_destroy(face);
-        hb_font_set_scale(font, unitsPerEm, unitsPerEm);
-        hb_font_destroy(shapingFont.font);
-        shapingFont.font = font;
-        return ERR_NONE;
-    }
-    return ERR_OPEN_FAILED;
+// The one place where shaping gets its HarfBuzz font.
+uint16_t OpenShapingFont(const TTFont& font, ShapingFont& shapingFont) {
+    std::shared_ptr<HarfBuzzFont> source = font.harfBuzz;
+    if (!source) source = std::make_shared<HarfBuzzFont>(font.filePath, font.face.index);
+    // A file HarfBuzz cannot read gives an empty face: every character then shapes to glyph 0
+    // and is named as missing, as with a font that lacks it.
+    if (source->font == nullptr) return ERR_OPEN_FAILED;
+    hb_font_t* scaled = hb_font_create_sub_font(source->font);
+    hb_font_set_scale(scaled, font.unitsPerEm, font.unitsPerEm);
+    hb_font_destroy(shapingFont.font);
+    shapingFont.font = scaled;
+    shapingFont.source = std::move(source);
+    return ERR_NONE;
 }
 
 bool ReadFeatures(const std::string& text, std::vector<hb_feature_t>& features) {

@@ -6,16 +6,21 @@
 #include <hb.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ambrel.h"
+#include "harfbuzz_font.h"
+#include "truetype.h"
 
-// A HarfBuzz font with its scale at units per em, so that every position it answers is in
-// design units. Owns the HarfBuzz objects.
+// The HarfBuzz font that shaping uses, with its scale at the font reader's units per em, so that
+// every position it answers is in design units and converts to em units as every other metric
+// does. It stands on the font's HarfBuzz face (variations included), which it shares.
 class ShapingFont {
 public:
-    hb_font_t* font = nullptr;
+    std::shared_ptr<HarfBuzzFont> source;
+    hb_font_t* font = nullptr;  // a sub-font of source's font, owned
 
     ShapingFont() = default;
     ~ShapingFont();
@@ -23,11 +28,9 @@ public:
     ShapingFont& operator=(const ShapingFont&) = delete;
 };
 
-// Opens the font file the way the font reader finds it (each directory of fontPath, then the
-// name as given), its scale set to the font reader's units per em, so that positions convert to
-// em units as every other metric does. Returns ERR_NONE or ERR_OPEN_FAILED.
-uint16_t OpenShapingFont(const std::string& fileName, const std::string& fontPath,
-                         uint16_t unitsPerEm, ShapingFont& shapingFont);
+// Takes the font reader's own HarfBuzz face when it has one (CFF outlines, variation settings),
+// else opens the same file and face in HarfBuzz. Returns ERR_NONE or ERR_OPEN_FAILED.
+uint16_t OpenShapingFont(const TTFont& font, ShapingFont& shapingFont);
 
 // The settings of shaping that the options give: direction, script, language and features.
 class ShapingSettings {

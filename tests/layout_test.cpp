@@ -170,10 +170,9 @@ namespace {
 
 const std::string kFonts = "/usr/share/fonts/truetype/";
 
-// The units per em of a font file as the font reader reads them (1000 when it cannot).
-uint16_t upemOf(const std::string& file) {
-    TTFont font(file, "", MS);
-    return font.unitsPerEm != 0 ? font.unitsPerEm : 1000;
+// Whether the font reader could load the font (kerning is optional).
+bool loaded(const TTFont& font) {
+    return font.status == ERR_NONE || font.status == ERR_NO_KERNING;
 }
 
 // One glyph as hb-shape reports it, with its pen position added up.
@@ -236,10 +235,10 @@ TEST_P(ShapedLine, MatchesHbShape) {
     const ShapeCase& c = GetParam();
     const std::string file = kFonts + c.font;
     if (!HaveCommand("hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
+    TTFont font(file, "", MS);
+    if (!loaded(font)) GTEST_SKIP() << file << " is not installed";
     ShapingFont shaper;
-    if (OpenShapingFont(file, "", upemOf(file), shaper) != ERR_NONE) {
-        GTEST_SKIP() << file << " is not installed";
-    }
+    ASSERT_EQ(OpenShapingFont(font, shaper), ERR_NONE);
 
     long penX = 0;
     std::vector<HbGlyph> expected;
@@ -256,8 +255,6 @@ TEST_P(ShapedLine, MatchesHbShape) {
         EXPECT_EQ(shaped[i].y, expected[i].y) << i;
     }
 
-    TTFont font(file, "", MS);
-    ASSERT_EQ(font.status == ERR_NONE || font.status == ERR_NO_KERNING, true);
     AmbrelOptions options = stringOptions(c.text);
     options.fontFileName = file;
     options.shaping = 1;
@@ -311,8 +308,10 @@ INSTANTIATE_TEST_SUITE_P(Fonts, ShapedLine, testing::ValuesIn(kShapeCases),
 // Features switch ligatures off, and right-to-left reverses the runs: "fi" is one glyph in
 // DejaVu Serif, two with -liga.
 TEST(Shaping, FeaturesAndDirectionAreApplied) {
+    TTFont font(kFonts + "dejavu/DejaVuSerif.ttf", "", MS);
+    if (!loaded(font)) GTEST_SKIP() << "DejaVu Serif is not installed";
     ShapingFont shaper;
-    if (OpenShapingFont(kFonts + "dejavu/DejaVuSerif.ttf", "", 2048, shaper) != ERR_NONE) GTEST_SKIP();
+    ASSERT_EQ(OpenShapingFont(font, shaper), ERR_NONE);
     const std::vector<uint32_t> text = DecodeText("fi");
     ShapingSettings settings;
     std::vector<ShapedGlyph> glyphs;
@@ -340,10 +339,10 @@ TEST(Shaping, FeaturesAndDirectionAreApplied) {
 TEST(Shaping, VerticalLinesAreColumns) {
     const std::string file = kFonts + "noto/NotoSans-Regular.ttf";
     if (!HaveCommand("hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
+    TTFont font(file, "", MS);
+    if (!loaded(font)) GTEST_SKIP() << file << " is not installed";
     ShapingFont shaper;
-    if (OpenShapingFont(file, "", upemOf(file), shaper) != ERR_NONE) {
-        GTEST_SKIP() << file << " is not installed";
-    }
+    ASSERT_EQ(OpenShapingFont(font, shaper), ERR_NONE);
     long penX = 0;
     const std::vector<HbGlyph> expected = hbShape(file, "AVA", "ttb", penX);
     const std::vector<uint32_t> text = DecodeText("AVA");
@@ -359,7 +358,6 @@ TEST(Shaping, VerticalLinesAreColumns) {
     }
     EXPECT_LT(shaped[2].y, shaped[0].y);
 
-    TTFont font(file, "", MS);
     AmbrelOptions options = stringOptions("AVA\nAVA");
     options.fontFileName = file;
     options.shaping = 1;
