@@ -221,6 +221,9 @@ const ShapeCase kShapeCases[] = {
      {{"a\u0301\u0323 q\u0323\u0301", ""}}},
     {"MixedHebrewLatin", "dejavu/DejaVuSans.ttf", "Hello שלום world",
      {{"Hello ", "ltr"}, {"שלום", "rtl"}, {" world", "ltr"}}},
+    // A CFF font, whose outlines HarfBuzz draws as well.
+    {"CffLigatureAndKerning", "../opentype/linux-libertine/LinLibertine_R.otf", "ffi Type",
+     {{"ffi Type", ""}}},
 };
 
 void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.name; }
@@ -539,4 +542,16 @@ TEST(Shaping, ProgressShowsEachClusterOnce) {
         }
         EXPECT_EQ(pieces, c.pieces) << c.text;
     }
+}
+
+// A font named by its family shapes as the same font named by its file.
+TEST(Shaping, FontFoundByNameShapesAsByFile) {
+    TempDir dir;
+    const Outcome byFile = RunAmbrel(dir, {"font=" + kDejaVuSans, "shaping=ON", "string=ffi AV",
+                                           "verbose=OFF", "output=file.inc"});
+    ASSERT_EQ(byFile.status, 0) << byFile.out;
+    const Outcome byName = RunAmbrel(dir, {"font=DejaVu Sans", "shaping=ON", "string=ffi AV",
+                                           "verbose=OFF", "output=name.inc"});
+    if (byName.status != 0) GTEST_SKIP() << "fontconfig does not find DejaVu Sans: " << byName.out;
+    EXPECT_EQ(ReadFile(dir.file("name.inc")), ReadFile(dir.file("file.inc")));
 }
