@@ -181,11 +181,16 @@ struct HbGlyph {
     long x, y;
 };
 
-// hb-shape's glyphs for `text` in `direction` (empty: guessed), positions from `penX` on.
+// hb-shape's glyphs for `text` in `direction` (empty: guessed; an option of hb-shape when it
+// starts with "--"), positions from `penX` on.
 std::vector<HbGlyph> hbShape(const std::string& font, const std::string& text,
                              const std::string& direction, long& penX) {
     std::string command = "LC_ALL=C.UTF-8 hb-shape --output-format=json --font-size=upem --no-glyph-names ";
-    if (!direction.empty()) command += "--direction=" + direction + " ";
+    if (direction.rfind("--", 0) == 0) {
+        command += direction + " ";  // another option of hb-shape
+    } else if (!direction.empty()) {
+        command += "--direction=" + direction + " ";
+    }
     const Outcome outcome = Shell(command + ShellQuoted(font) + " " + ShellQuoted(text));
     EXPECT_EQ(outcome.status, 0) << command;
     const std::regex item(
@@ -201,6 +206,13 @@ std::vector<HbGlyph> hbShape(const std::string& font, const std::string& text,
         penY += std::stol(m[5]);
     }
     return glyphs;
+}
+
+// hb-shape's glyphs for `text` in a variable font at `variations` ("wght=900").
+std::vector<HbGlyph> hbShapeVaried(const std::string& font, const std::string& text,
+                                   const std::string& variations) {
+    long penX = 0;
+    return hbShape(font, text, "--variations=" + variations, penX);
 }
 
 // A line and the pieces hb-shape is given in visual order (one piece unless directions mix).
@@ -554,4 +566,28 @@ TEST(Shaping, FontFoundByNameShapesAsByFile) {
                                            "verbose=OFF", "output=name.inc"});
     if (byName.status != 0) GTEST_SKIP() << "fontconfig does not find DejaVu Sans: " << byName.out;
     EXPECT_EQ(ReadFile(dir.file("name.inc")), ReadFile(dir.file("file.inc")));
+}
+
+// A variable font shapes at its variation settings, as hb-shape shapes it at the same ones.
+TEST(Shaping, VariableFontShapesAtItsSettings) {
+    const std::string file = "/usr/share/fonts/truetype/inter-vf/Inter.var.ttf";
+    if (!HaveCommand("hb-shape")) GTEST_SKIP() << "hb-shape is not installed";
+    for (const std::string variations : {"wght=100", "wght=900"}) {
+        FontFace face;
+        face.variation = variations;
+        TTFont font(file, "", 3, 1, 1033, face);
+        if (!loaded(font)) GTEST_SKIP() << file << " is not installed";
+        ShapingFont shaper;
+        ASSERT_EQ(OpenShapingFont(font, shaper), ERR_NONE);
+        const std::vector<uint32_t> text = DecodeText("AVATAR");
+        std::vector<ShapedGlyph> shaped;
+        ASSERT_EQ(ShapeLine(shaper.font, text.data(), text.size(), ShapingSettings(), shaped),
+                  ERR_NONE);
+        const std::vector<HbGlyph> expected = hbShapeVaried(file, "AVATAR", variations);
+        ASSERT_EQ(shaped.size(), expected.size()) << variations;
+        for (size_t i = 0; i < shaped.size(); ++i) {
+            EXPECT_EQ(shaped[i].glyph, expected[i].glyph) << variations << " " << i;
+            EXPECT_EQ(shaped[i].x, expected[i].x) << variations << " " << i;
+        }
+    }
 }
