@@ -172,6 +172,7 @@ bool readChoice(const std::string& value, const Choice (&choices)[N], uint16_t& 
 }
 
 constexpr Choice BEVEL_TYPES[] = {{"ROUND", ROUND}, {"FLAT", FLAT}};
+constexpr Choice FILL_RULES[] = {{"NONZERO", NONZERO}, {"EVENODD", EVENODD}, {"CONTOURS", CONTOURS}};
 constexpr Choice FORMATS[] = {{"RAW", RAW}, {"POV", POV},     {"RIB", RIB},
                               {"DXF", DXF}, {"VIVID", VIVID}, {"RAD", RAD}};
 constexpr Choice MAP_TYPES[] = {{"MAC", MAC}, {"MS", MS}};
@@ -270,6 +271,7 @@ constexpr Keyword KEYWORDS[] = {
          o.backFaceOn = on;
          return true;
      }},
+    {"fill-rule", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, FILL_RULES, o.fillRule); }},
     {"font", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontFileName); }},
     {"font-path", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontPath); }},
     {"format", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, FORMATS, o.outputFormat); }},
