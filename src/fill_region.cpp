@@ -154,8 +154,10 @@ ContourDefect defect(uint16_t kind, size_t contour, size_t other) {
 }
 
 ContourDefect gridDefect(const std::vector<GridLoop>& loops) {
+    // A contour without points is no contour at all: it neither fills nor meets anything.
     for (size_t l = 0; l < loops.size(); ++l) {
         const GridLoop& loop = loops[l];
+        if (loop.empty()) continue;
         for (size_t j = 0; j < loop.size() && loop.size() > 1; ++j) {
             if (equals(loop[j], loop[(j + 1) % loop.size()])) {
                 return defect(DEFECT_REPEATED_POINT, l, l);
@@ -173,14 +175,15 @@ ContourDefect gridDefect(const std::vector<GridLoop>& loops) {
     });
     if (found.kind != DEFECT_NONE) return found;
     for (size_t l = 0; l < loops.size(); ++l) {
-        if (twiceArea(loops[l]) == 0) return defect(DEFECT_ZERO_AREA, l, l);
+        if (!loops[l].empty() && twiceArea(loops[l]) == 0) return defect(DEFECT_ZERO_AREA, l, l);
     }
     // The loops meet nowhere, so each one's first point tells on which side of every other the
     // whole loop lies.
     for (size_t l = 0; l < loops.size(); ++l) {
+        if (loops[l].empty()) continue;
         size_t depth = 0;
         for (size_t k = 0; k < loops.size(); ++k) {
-            if (k != l && inside(loops[l][0], loops[k])) ++depth;
+            if (k != l && !loops[k].empty() && inside(loops[l][0], loops[k])) ++depth;
         }
         const bool clockwise = twiceArea(loops[l]) < 0;
         if (clockwise != (depth % 2 == 0)) return defect(DEFECT_WINDING, l, l);

@@ -15,7 +15,7 @@ constexpr uint16_t DEFECT_NONE = 0;
 constexpr uint16_t DEFECT_OUT_OF_RANGE = 1;
 // Two consecutive points (the last and the first included) fall on one grid point.
 constexpr uint16_t DEFECT_REPEATED_POINT = 2;
-// A contour of fewer than three points, or of no area.
+// A contour of one or two points, or of no area (contours without points are passed over).
 constexpr uint16_t DEFECT_ZERO_AREA = 3;
 // A contour crosses or touches itself.
 constexpr uint16_t DEFECT_SELF_CONTACT = 4;

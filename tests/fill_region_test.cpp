@@ -67,6 +67,7 @@ const std::vector<GlyphCase>& Cases() {
          DEFECT_REPEATED_POINT, 4, 4},
         {"flat contour", {Box(0, 0, 2, 2), {{3, 1}, {4, 1}, {5, 1}}}, DEFECT_SELF_CONTACT, 4, 4},
         {"two-point contour", {Box(0, 0, 2, 2), {{3, 1}, {4, 1}}}, DEFECT_ZERO_AREA, 4, 4},
+        {"contour without points", {Box(0, 0, 2, 2), {}}, DEFECT_NONE, 4, 4},
         {"stroke crossing the bar between two counters",
          {Box(0, 0, 4, 6), Box(1, 1, 3, 2.5, false), Box(1, 3.5, 3, 5, false),
           Box(1.75, 0.5, 2.25, 5.5)},
