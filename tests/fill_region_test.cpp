@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "build.h"
 #include "fill_region.h"
+#include "parse.h"
+#include "support/glyph_file.h"
+#include "truetype.h"
 
 namespace {
 
@@ -134,5 +143,84 @@ TEST(FillRegion, ZeroAreaPartsVanishAndFarPointsFail) {
     EXPECT_EQ(FindContourDefect({Contour({{0, 0}, {0, 1e7}, {1, 0}})}).kind, DEFECT_OUT_OF_RANGE);
     EXPECT_EQ(FindContourDefect({}).kind, DEFECT_NONE);
 }
+
+// Files of every character of 33..126 and 192..255 recorded before any glyph was filled: a clean
+// glyph still gives its file byte for byte, and the glyphs that are not clean are exactly these.
+struct RecordedFont {
+    const char* fixture;
+    const char* font;
+    std::map<uint16_t, uint16_t> unclean;  // code -> defect
+};
+
+const RecordedFont kRecordedFonts[] = {
+    // The cedilla touches its letter.
+    {"DejaVuSans", "dejavu/DejaVuSans.ttf", {{199, DEFECT_CONTACT}, {231, DEFECT_CONTACT}}},
+    // The ring of the Aring touches the A as well.
+    {"LiberationSerif-Regular", "liberation/LiberationSerif-Regular.ttf",
+     {{197, DEFECT_CONTACT}, {199, DEFECT_CONTACT}, {231, DEFECT_CONTACT}}},
+    {"FreeSerif", "freefont/FreeSerif.ttf", {}},
+    {"NotoSerif-Regular", "noto/NotoSerif-Regular.ttf",
+     {{199, DEFECT_CONTACT}, {231, DEFECT_CONTACT}}},
+};
+
+void PrintTo(const RecordedFont& font, std::ostream* out) { *out << font.fixture; }
+
+class CleanGlyphs : public testing::TestWithParam<RecordedFont> {};
+
+TEST_P(CleanGlyphs, KeepTheirRecordedFiles) {
+    const RecordedFont& r = GetParam();
+    TTFont font(std::string("/usr/share/fonts/truetype/") + r.font, "", MS);
+    if (font.status != ERR_NONE) GTEST_SKIP() << r.font << " is not installed";
+    for (const char* setting : {"plain", "cut"}) {
+        std::ifstream in(std::string(AMBREL_SOURCE_DIR) + "/tests/fixtures/fill_rule/" + r.fixture +
+                         "-" + setting + ".txt");
+        std::string line;
+        std::getline(in, line);
+        std::istringstream words(line.substr(line.find("options: ") + 9));
+        std::vector<std::string> optionWords;
+        for (std::string word; words >> word;) optionWords.push_back(word);
+        AmbrelOptions options;
+        int errorCode = 0, errorIndex = 0;
+        ASSERT_EQ(ParseOptions(optionWords, options, errorCode, errorIndex), 1);
+        options.verbose = 0;
+        options.outputFormat = POV;
+        std::map<uint16_t, uint16_t> unclean;
+        size_t characters = 0;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            std::istringstream fields(line);
+            unsigned code = 0, status = 0;
+            std::string hash;
+            fields >> code >> status >> hash;
+            ++characters;
+            const uint16_t glyph = font.getGlyphIndex(static_cast<uint16_t>(code));
+            const int16_t count = font.NumContours(glyph);
+            std::vector<POLYGON> contours(count > 0 ? static_cast<size_t>(count) : 0);
+            for (size_t c = 0; c < contours.size(); ++c) {
+                PolygonizeContour(font, glyph, static_cast<uint16_t>(c), options.resolution, 0,
+                                  contours[c]);
+            }
+            const ContourDefect defect = FindContourDefect(contours);
+            if (defect.kind != DEFECT_NONE) {
+                unclean[static_cast<uint16_t>(code)] = defect.kind;
+                continue;
+            }
+            uint16_t now = ERR_NONE;
+            const std::string file =
+                glyphfile::Write(font, static_cast<uint16_t>(code), options, now);
+            EXPECT_EQ(now, status) << setting << " code " << code;
+            EXPECT_EQ(glyphfile::Hash(file), hash) << setting << " code " << code;
+        }
+        EXPECT_EQ(characters, 158u);
+        EXPECT_EQ(unclean, r.unclean) << setting;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SerifAndSansFonts, CleanGlyphs, testing::ValuesIn(kRecordedFonts),
+                         [](const testing::TestParamInfo<RecordedFont>& param) {
+                             std::string name = param.param.fixture;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
 
 }  // namespace
