@@ -507,3 +507,30 @@ bool FillContours(const std::vector<POLYGON>& contours, uint16_t fillRule,
     }
     return true;
 }
+
+bool SurfaceIsClosed(const std::vector<const TRIANGLELIST*>& lists) {
+    using Point = std::tuple<double, double, double>;
+    std::vector<std::pair<Point, Point>> edges;
+    const auto use = [&](const VECTOR& a, const VECTOR& b) {
+        const Point p{a.x, a.y, a.z};
+        const Point q{b.x, b.y, b.z};
+        if (p == q) return;
+        edges.emplace_back(std::min(p, q), std::max(p, q));
+    };
+    for (const TRIANGLELIST* list : lists) {
+        for (const TRIANGLENODE* node = list->first.get(); node; node = node->next.get()) {
+            const TRIANGLE& t = *node->triangle;
+            use(t.vertex1, t.vertex2);
+            use(t.vertex2, t.vertex3);
+            use(t.vertex3, t.vertex1);
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    for (size_t i = 0; i < edges.size();) {
+        size_t j = i;
+        while (j < edges.size() && edges[j] == edges[i]) ++j;
+        if (j - i != 2) return false;
+        i = j;
+    }
+    return true;
+}

@@ -49,4 +49,8 @@ const char* DefectName(uint16_t kind);
 bool FillContours(const std::vector<POLYGON>& contours, uint16_t fillRule,
                   std::vector<POLYGON>& region);
 
+// Whether the triangles of the lists together close up: every edge of non-zero length is the side
+// of exactly two triangles (points compared exactly).
+bool SurfaceIsClosed(const std::vector<const TRIANGLELIST*>& lists);
+
 #endif
