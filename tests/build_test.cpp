@@ -1406,6 +1406,8 @@ TEST(RobustBevels, FacesAndBandsTileTheGlyphAndMeetTheWalls) {
             options.frontFaceCut = options.backFaceCut = 0.02;
             options.frontSideCut = options.backSideCut = 0.02;
             options.bevelType = bevelType;
+            // The contours as they stand: overlapping squares would otherwise be filled first.
+            options.fillRule = CONTOURS;
             const VECTOR placement(0.5, -0.25, 0);
             CharacterMesh mesh;
             buildCharacter(font, glyph, options, mesh, placement);
@@ -1457,6 +1459,8 @@ TEST(RobustBevels, GlyphWithoutAnyFaceKeepsItsWallsAlone) {
         AmbrelOptions options = quietOptions();
         options.frontFaceCut = options.backFaceCut = cut;
         options.frontSideCut = options.backSideCut = cut;
+        // Taken as it stands: filled, the contour without area would simply vanish.
+        options.fillRule = CONTOURS;
         CharacterMesh mesh;
         buildCharacter(fixtureFont(), kNoEar, options, mesh);
         ASSERT_EQ(mesh.status, ERR_NONE) << cut;
@@ -1496,6 +1500,8 @@ TEST(CreateGlyph, ReportsProgressOnlyToTheProgressItIsGiven) {
     for (const auto& c : cases) {
         AmbrelOptions options = quietOptions();
         options.verbose = c.verbose;
+        // The glyph without an ear taken as it stands, so that its ear search gives up.
+        options.fillRule = CONTOURS;
         CharacterMesh mesh;
         RecordingProgress progress;
         testing::internal::CaptureStdout();
@@ -1521,6 +1527,8 @@ TEST(RobustBevels, OverhangingFacesCloseWhereOutwardInsetsCross) {
             options.frontFaceCut = options.backFaceCut = -0.02;
             options.frontSideCut = options.backSideCut = 0.02;
             options.bevelType = bevelType;
+            // The overlapping squares as they stand.
+            options.fillRule = CONTOURS;
             CharacterMesh mesh;
             buildCharacter(font, glyph, options, mesh);
             const std::string what = "glyph " + std::to_string(glyph);

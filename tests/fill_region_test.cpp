@@ -12,6 +12,7 @@
 #include "build.h"
 #include "fill_region.h"
 #include "parse.h"
+#include "support/font_contours.h"
 #include "support/glyph_file.h"
 #include "truetype.h"
 
@@ -194,12 +195,7 @@ TEST_P(CleanGlyphs, KeepTheirRecordedFiles) {
             fields >> code >> status >> hash;
             ++characters;
             const uint16_t glyph = font.getGlyphIndex(static_cast<uint16_t>(code));
-            const int16_t count = font.NumContours(glyph);
-            std::vector<POLYGON> contours(count > 0 ? static_cast<size_t>(count) : 0);
-            for (size_t c = 0; c < contours.size(); ++c) {
-                PolygonizeContour(font, glyph, static_cast<uint16_t>(c), options.resolution, 0,
-                                  contours[c]);
-            }
+            const std::vector<POLYGON> contours = GlyphContours(font, glyph, options.resolution);
             const ContourDefect defect = FindContourDefect(contours);
             if (defect.kind != DEFECT_NONE) {
                 unclean[static_cast<uint16_t>(code)] = defect.kind;

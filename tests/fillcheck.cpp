@@ -12,6 +12,7 @@
 
 #include "build.h"
 #include "parse.h"
+#include "support/font_contours.h"
 #include "support/mesh_check.h"
 #include "truetype.h"
 
@@ -55,9 +56,10 @@ int main(int argc, char** argv) {
     for (uint16_t code : codes) {
         TRIANGLELIST lists[5];
         GlyphReport report;
-        const uint16_t status = CreateGlyph(font, font.getGlyphIndex(code), options, VECTOR(),
-                                            lists[0], lists[1], lists[2], lists[3], lists[4],
-                                            report);
+        const std::vector<POLYGON> contours =
+            GlyphContours(font, font.getGlyphIndex(code), options.resolution);
+        const uint16_t status = CreateGlyph(contours, options, VECTOR(), lists[0], lists[1],
+                                            lists[2], lists[3], lists[4], report);
         const size_t open =
             meshcheck::UnpairedEdges({&lists[0], &lists[1], &lists[2], &lists[3], &lists[4]})
                 .size();
