@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -14,6 +15,7 @@
 #include "parse.h"
 #include "support/font_contours.h"
 #include "support/glyph_file.h"
+#include "support/mesh_check.h"
 #include "truetype.h"
 
 namespace {
@@ -143,6 +145,107 @@ TEST(FillRegion, ZeroAreaPartsVanishAndFarPointsFail) {
     EXPECT_FALSE(FillContours({Contour({{0, 0}, {0, 1e7}, {1, 0}})}, NONZERO, region));
     EXPECT_EQ(FindContourDefect({Contour({{0, 0}, {0, 1e7}, {1, 0}})}).kind, DEFECT_OUT_OF_RANGE);
     EXPECT_EQ(FindContourDefect({}).kind, DEFECT_NONE);
+}
+
+// The area of the triangles seen from the front, each counted once.
+double CoveredArea(const TRIANGLELIST& list) {
+    double area = 0;
+    for (const TRIANGLE& t : meshcheck::Triangles(list)) {
+        const VECTOR u = t.vertex2 - t.vertex1;
+        const VECTOR v = t.vertex3 - t.vertex1;
+        area += std::fabs(u.x * v.y - u.y * v.x) / 2;
+    }
+    return area;
+}
+
+// Every crafted glyph, built by CreateGlyph under each rule without and with a bevel, is one
+// closed solid whose front face and front bevel cover the area the rule fills, and only the
+// glyphs that are not clean are filled.
+TEST(FilledGlyphs, AreClosedSolidsOfTheFilledArea) {
+    for (const GlyphCase& c : Cases()) {
+        std::vector<POLYGON> contours;
+        for (const Points& p : c.contours) {
+            contours.push_back(Contour(p));
+            contours.back().SetDepth(0);
+        }
+        for (uint16_t rule : {NONZERO, EVENODD}) {
+            for (double cut : {0.0, 0.02}) {
+                const std::string what = std::string(c.name) +
+                                         (rule == NONZERO ? ", nonzero" : ", evenodd") +
+                                         ", cut " + std::to_string(cut);
+                AmbrelOptions options;
+                options.verbose = 0;
+                options.fillRule = rule;
+                options.frontFaceCut = options.backFaceCut = cut;
+                options.frontSideCut = options.backSideCut = cut;
+                TRIANGLELIST lists[5];
+                GlyphReport report;
+                ASSERT_EQ(CreateGlyph(contours, options, VECTOR(0.5, -0.25, 0), lists[0], lists[1],
+                                      lists[2], lists[3], lists[4], report),
+                          ERR_NONE)
+                    << what;
+                EXPECT_EQ(report.filled, c.defect != DEFECT_NONE) << what;
+                EXPECT_FALSE(report.facesDropped) << what;
+                EXPECT_FALSE(report.open) << what;
+                const std::vector<meshcheck::EdgeUse> open =
+                    meshcheck::UnpairedEdges({&lists[0], &lists[1], &lists[2], &lists[3], &lists[4]});
+                EXPECT_TRUE(open.empty()) << what << ": " << meshcheck::Describe(open);
+                EXPECT_NEAR(CoveredArea(lists[0]) + CoveredArea(lists[2]),
+                            rule == NONZERO ? c.nonzero : c.evenodd, 1e-5)
+                    << what;
+            }
+        }
+    }
+}
+
+// Taken as they stand, overlapping squares give two solids through each other, as before.
+TEST(FilledGlyphs, ContoursRuleBuildsTheContoursAsTheyStand) {
+    const std::vector<POLYGON> contours = {Contour(Box(0, 0, 2, 2)), Contour(Box(1, 1, 3, 3))};
+    AmbrelOptions options;
+    options.verbose = 0;
+    options.fillRule = CONTOURS;
+    TRIANGLELIST lists[5];
+    GlyphReport report;
+    ASSERT_EQ(CreateGlyph(contours, options, VECTOR(), lists[0], lists[1], lists[2], lists[3],
+                          lists[4], report),
+              ERR_NONE);
+    EXPECT_FALSE(report.filled);
+    EXPECT_NEAR(CoveredArea(lists[0]), 8, 1e-12);
+    EXPECT_EQ(lists[4].count, 16);
+}
+
+// A region that cannot be built (points beyond the grid) leaves the glyph its walls alone, the
+// walls of its contours.
+TEST(FilledGlyphs, GlyphWhoseRegionCannotBeBuiltKeepsItsWalls) {
+    const std::vector<POLYGON> contours = {Contour(Box(0, 0, 2e7, 2)), Contour(Box(1, 1, 3, 3))};
+    AmbrelOptions options;
+    options.verbose = 0;
+    TRIANGLELIST lists[5];
+    GlyphReport report;
+    ASSERT_EQ(CreateGlyph(contours, options, VECTOR(), lists[0], lists[1], lists[2], lists[3],
+                          lists[4], report),
+              ERR_NONE);
+    EXPECT_TRUE(report.facesDropped);
+    EXPECT_FALSE(report.filled);
+    for (int list = 0; list < 4; ++list) EXPECT_EQ(lists[list].count, 0);
+    EXPECT_EQ(lists[4].count, 16);
+}
+
+TEST(SurfaceIsClosed, NeedsEveryEdgeOnExactlyTwoTriangles) {
+    const VECTOR a(0, 0, 0), b(1, 0, 0), c(0, 1, 0), d(0, 0, 1);
+    const auto add = [](TRIANGLELIST& list, const VECTOR& p, const VECTOR& q, const VECTOR& r) {
+        list.Add(std::make_unique<TRIANGLE>(p, q, r, VECTOR(), VECTOR(), VECTOR()));
+    };
+    TRIANGLELIST base, sides;
+    add(base, a, c, b);
+    add(sides, a, b, d);
+    add(sides, b, c, d);
+    EXPECT_FALSE(SurfaceIsClosed({&base, &sides}));
+    add(sides, c, a, d);
+    EXPECT_TRUE(SurfaceIsClosed({&base, &sides}));
+    add(sides, a, b, d);
+    EXPECT_FALSE(SurfaceIsClosed({&base, &sides}));
+    EXPECT_TRUE(SurfaceIsClosed({}));
 }
 
 // Files of every character of 33..126 and 192..255 recorded before any glyph was filled: a clean
