@@ -17,6 +17,9 @@ constexpr double kGridLimit = 4.0e15;
 // How far, in grid units, a pinch point is moved into each part that meets there: about a
 // millionth of an em.
 constexpr double kPinchShift = 1024.0;
+// How far, in grid units, a point of a united region may lie off the line through its neighbours
+// and still be dropped when the region needs a second union.
+constexpr double kCleanDistance = 1.5;
 
 __extension__ typedef __int128 Wide;
 
@@ -24,9 +27,9 @@ int signOf(Wide v) { return (v > 0) - (v < 0); }
 
 bool equals(const GridPoint& a, const GridPoint& b) { return a.x == b.x && a.y == b.y; }
 
-bool toGridPoint(const VECTOR& p, GridPoint& g) {
-    const double x = std::nearbyint(p.x * kGridScale);
-    const double y = std::nearbyint(p.y * kGridScale);
+bool toGridPoint(const VECTOR& p, GridPoint& g, double scale = kGridScale) {
+    const double x = std::nearbyint(p.x * scale);
+    const double y = std::nearbyint(p.y * scale);
     if (!(std::fabs(x) < kGridLimit) || !(std::fabs(y) < kGridLimit)) return false;
     g.x = static_cast<int64_t>(x);
     g.y = static_cast<int64_t>(y);
@@ -191,12 +194,13 @@ ContourDefect gridDefect(const std::vector<GridLoop>& loops) {
     return found;
 }
 
-bool toGridLoops(const std::vector<POLYGON>& contours, std::vector<GridLoop>& loops) {
+bool toGridLoops(const std::vector<POLYGON>& contours, std::vector<GridLoop>& loops,
+                 double scale = kGridScale) {
     loops.assign(contours.size(), GridLoop());
     for (size_t c = 0; c < contours.size(); ++c) {
         for (const VECTOR& p : contours[c].vertices) {
             GridPoint g;
-            if (!toGridPoint(p, g)) return false;
+            if (!toGridPoint(p, g, scale)) return false;
             loops[c].push_back(g);
         }
     }
@@ -246,6 +250,75 @@ void keepAreas(std::vector<GridLoop>& loops) {
         if (loop.size() >= 3 && twiceArea(loop) != 0) kept.push_back(std::move(loop));
     }
     loops.swap(kept);
+}
+
+// Removes every pair of edges that run between the same two points in opposite directions: a
+// seam of no width, with the region filled on both sides of it. The boundary is
+// joined anew around each removed pair, which splits or merges its loops. False when seams
+// keep appearing.
+bool cancelSeams(std::vector<GridLoop>& loops) {
+    for (int round = 0; round < 64; ++round) {
+        std::vector<size_t> base(loops.size() + 1, 0);
+        for (size_t l = 0; l < loops.size(); ++l) base[l + 1] = base[l] + loops[l].size();
+        const size_t total = base.back();
+        std::vector<GridPoint> point(total);
+        std::vector<size_t> succ(total);
+        using Key = std::tuple<int64_t, int64_t, int64_t, int64_t>;
+        std::map<Key, std::vector<size_t>> edgesFrom;
+        for (size_t l = 0; l < loops.size(); ++l) {
+            const size_t n = loops[l].size();
+            for (size_t j = 0; j < n; ++j) {
+                const GridPoint& a = loops[l][j];
+                const GridPoint& b = loops[l][(j + 1) % n];
+                point[base[l] + j] = a;
+                succ[base[l] + j] = base[l] + (j + 1) % n;
+                edgesFrom[Key{a.x, a.y, b.x, b.y}].push_back(base[l] + j);
+            }
+        }
+        std::vector<bool> dead(total, false);
+        std::vector<bool> touched(total, false);
+        bool any = false;
+        for (const auto& entry : edgesFrom) {
+            const Key& k = entry.first;
+            const auto back = edgesFrom.find(Key{std::get<2>(k), std::get<3>(k), std::get<0>(k),
+                                                 std::get<1>(k)});
+            if (back == edgesFrom.end()) continue;
+            const size_t pairs = std::min(entry.second.size(), back->second.size());
+            for (size_t i = 0; i < pairs; ++i) {
+                // Edge u -> w (from node uA to node wA) and edge w -> u (from wB to uB).
+                const size_t uA = entry.second[i];
+                const size_t wB = back->second[i];
+                const size_t wA = succ[uA];
+                const size_t uB = succ[wB];
+                // A node that an earlier pair of this round has moved waits for the next round.
+                if (touched[uA] || touched[wA] || touched[wB] || touched[uB]) continue;
+                touched[uA] = touched[wA] = touched[wB] = touched[uB] = true;
+                succ[uA] = succ[uB];
+                succ[wB] = succ[wA];
+                dead[uB] = dead[wA] = true;
+                any = true;
+            }
+        }
+        if (!any) return true;
+        std::vector<GridLoop> result;
+        std::vector<bool> seen(total, false);
+        for (size_t start = 0; start < total; ++start) {
+            if (seen[start] || dead[start]) continue;
+            GridLoop loop;
+            size_t i = start;
+            while (!seen[i]) {
+                if (dead[i]) return false;
+                seen[i] = true;
+                loop.push_back(point[i]);
+                i = succ[i];
+            }
+            if (i != start) return false;
+            result.push_back(std::move(loop));
+        }
+        loops.swap(result);
+        keepAreas(loops);
+    }
+    return false;
 }
 
 // Puts every loop point that lies inside another edge into that edge as well, so that boundaries
@@ -419,6 +492,46 @@ bool separatePinches(std::vector<GridLoop>& loops) {
     return true;
 }
 
+// The union of the paths under the rule, strictly simple as far as Clipper can make it, with
+// every point kept; false when Clipper fails.
+bool unite(const ClipperLib::Paths& paths, ClipperLib::PolyFillType rule, ClipperLib::Paths& out,
+           bool keepCollinear = true) {
+    out.clear();
+    try {
+        ClipperLib::Clipper clipper;
+        clipper.StrictlySimple(true);
+        clipper.PreserveCollinear(keepCollinear);
+        // Nothing with area: the region is empty.
+        if (!clipper.AddPaths(paths, ClipperLib::ptSubject, true)) return true;
+        return clipper.Execute(ClipperLib::ctUnion, out, rule, rule);
+    } catch (const ClipperLib::clipperException&) {
+        out.clear();
+        return false;
+    }
+}
+
+// Clipper's outer boundaries run counter-clockwise; ours run clockwise.
+std::vector<GridLoop> regionLoops(const ClipperLib::Paths& paths) {
+    std::vector<GridLoop> loops;
+    for (const ClipperLib::Path& path : paths) {
+        GridLoop loop;
+        for (auto p = path.rbegin(); p != path.rend(); ++p) loop.push_back(GridPoint{p->X, p->Y});
+        loops.push_back(std::move(loop));
+    }
+    return loops;
+}
+
+// Makes united loops the loops of a clean region: tidied, split where they touch, separated at
+// pinch points. False when they cannot be.
+bool settle(std::vector<GridLoop>& loops) {
+    keepAreas(loops);
+    if (!cancelSeams(loops)) return false;
+    if (!splitTouchedEdges(loops)) return false;
+    if (!separatePinches(loops)) return false;
+    keepAreas(loops);
+    return gridDefect(loops).kind == DEFECT_NONE;
+}
+
 }  // namespace
 
 ContourDefect FindContourDefect(const std::vector<POLYGON>& contours) {
@@ -440,11 +553,15 @@ const char* DefectName(uint16_t kind) {
     }
 }
 
-bool FillContours(const std::vector<POLYGON>& contours, uint16_t fillRule,
-                  std::vector<POLYGON>& region) {
+namespace {
+
+// The region of the contours on a grid of `scale` units per em; false when it cannot be built
+// there.
+bool fillOnGrid(const std::vector<POLYGON>& contours, uint16_t fillRule, double scale,
+                std::vector<POLYGON>& region) {
     region.clear();
     std::vector<GridLoop> input;
-    if (!toGridLoops(contours, input)) return false;
+    if (!toGridLoops(contours, input, scale)) return false;
     double z = 0;
     // Grid point -> the first contour point on it, to give region points their exact coordinates.
     std::map<std::pair<int64_t, int64_t>, VECTOR> exact;
@@ -458,38 +575,28 @@ bool FillContours(const std::vector<POLYGON>& contours, uint16_t fillRule,
         }
     }
 
-    std::vector<GridLoop> loops;
-    try {
-        ClipperLib::Paths paths;
-        for (const GridLoop& loop : input) {
-            if (loop.size() < 3) continue;
-            ClipperLib::Path path;
-            for (const GridPoint& p : loop) path.emplace_back(p.x, p.y);
-            paths.push_back(std::move(path));
-        }
-        ClipperLib::Clipper clipper;
-        clipper.StrictlySimple(true);
-        clipper.PreserveCollinear(true);
-        // Nothing with area: the region is empty.
-        if (!clipper.AddPaths(paths, ClipperLib::ptSubject, true)) return true;
-        ClipperLib::Paths filled;
-        const ClipperLib::PolyFillType rule =
-            fillRule == EVENODD ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
-        if (!clipper.Execute(ClipperLib::ctUnion, filled, rule, rule)) return false;
-        for (ClipperLib::Path& path : filled) {
-            // Clipper's outer boundaries run counter-clockwise; ours run clockwise.
-            GridLoop loop;
-            for (auto p = path.rbegin(); p != path.rend(); ++p) loop.push_back(GridPoint{p->X, p->Y});
-            loops.push_back(std::move(loop));
-        }
-    } catch (const ClipperLib::clipperException&) {
-        return false;
+    ClipperLib::Paths paths;
+    for (const GridLoop& loop : input) {
+        if (loop.size() < 3) continue;
+        ClipperLib::Path path;
+        for (const GridPoint& p : loop) path.emplace_back(p.x, p.y);
+        paths.push_back(std::move(path));
     }
-    keepAreas(loops);
-    if (!splitTouchedEdges(loops)) return false;
-    if (!separatePinches(loops)) return false;
-    keepAreas(loops);
-    if (gridDefect(loops).kind != DEFECT_NONE) return false;
+    const ClipperLib::PolyFillType rule =
+        fillRule == EVENODD ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
+    ClipperLib::Paths filled;
+    if (!unite(paths, rule, filled)) return false;
+    std::vector<GridLoop> loops = regionLoops(filled);
+    if (!settle(loops)) {
+        // Clipper rounds the points where edges cross to the grid, which can leave a crossing or
+        // an overlap a grid step wide. Its own result, rid of points within about a grid step of
+        // the line through their neighbours, united once more, settles most of those.
+        ClipperLib::CleanPolygons(filled, kCleanDistance);
+        ClipperLib::Paths again;
+        if (!unite(filled, ClipperLib::pftNonZero, again, false)) return false;
+        loops = regionLoops(again);
+        if (!settle(loops)) return false;
+    }
 
     region.resize(loops.size());
     for (size_t l = 0; l < loops.size(); ++l) {
@@ -500,12 +607,25 @@ bool FillContours(const std::vector<POLYGON>& contours, uint16_t fillRule,
             if (found != exact.end()) {
                 points.push_back(VECTOR(found->second.x, found->second.y, z));
             } else {
-                points.push_back(VECTOR(double(g.x) / kGridScale, double(g.y) / kGridScale, z));
+                points.push_back(VECTOR(double(g.x) / scale, double(g.y) / scale, z));
             }
         }
         region[l] = POLYGON(std::move(points));
     }
     return true;
+}
+
+}  // namespace
+
+bool FillContours(const std::vector<POLYGON>& contours, uint16_t fillRule,
+                  std::vector<POLYGON>& region) {
+    // Where the rounding of crossings leaves the region unsound on the fine grid, coarser grids
+    // round differently; their points are then all rounded, by a few billionths of an em at most.
+    for (double coarsening : {1.0, 8.0, 64.0}) {
+        if (fillOnGrid(contours, fillRule, kGridScale / coarsening, region)) return true;
+    }
+    region.clear();
+    return false;
 }
 
 bool SurfaceIsClosed(const std::vector<const TRIANGLELIST*>& lists) {

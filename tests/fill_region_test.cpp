@@ -85,6 +85,10 @@ const std::vector<GlyphCase>& Cases() {
           Box(1.75, 0.5, 2.25, 5.5)},
          DEFECT_CONTACT, 19.5, 18.5},
         {"doubled outline", {Box(0, 0, 2, 2), Box(0, 0, 2, 2)}, DEFECT_CONTACT, 4, 0},
+        {"hole reached through a slit of no width",
+         {{{0, 0}, {0, 4}, {4, 4}, {4, 0}, {2, 0}, {2, 1}, {3, 1}, {3, 3}, {1, 3}, {1, 1}, {2, 1},
+           {2, 0}}},
+         DEFECT_SELF_CONTACT, 12, 12},
     };
     return cases;
 }
@@ -142,7 +146,7 @@ TEST(FillRegion, ZeroAreaPartsVanishAndFarPointsFail) {
     std::vector<POLYGON> region;
     ASSERT_TRUE(FillContours({Contour({{0, 0}, {1, 1}, {2, 2}})}, NONZERO, region));
     EXPECT_TRUE(region.empty());
-    EXPECT_FALSE(FillContours({Contour({{0, 0}, {0, 1e7}, {1, 0}})}, NONZERO, region));
+    EXPECT_FALSE(FillContours({Contour({{0, 0}, {0, 1e12}, {1, 0}})}, NONZERO, region));
     EXPECT_EQ(FindContourDefect({Contour({{0, 0}, {0, 1e7}, {1, 0}})}).kind, DEFECT_OUT_OF_RANGE);
     EXPECT_EQ(FindContourDefect({}).kind, DEFECT_NONE);
 }
@@ -217,7 +221,7 @@ TEST(FilledGlyphs, ContoursRuleBuildsTheContoursAsTheyStand) {
 // A region that cannot be built (points beyond the grid) leaves the glyph its walls alone, the
 // walls of its contours.
 TEST(FilledGlyphs, GlyphWhoseRegionCannotBeBuiltKeepsItsWalls) {
-    const std::vector<POLYGON> contours = {Contour(Box(0, 0, 2e7, 2)), Contour(Box(1, 1, 3, 3))};
+    const std::vector<POLYGON> contours = {Contour(Box(0, 0, 2e12, 2)), Contour(Box(1, 1, 3, 3))};
     AmbrelOptions options;
     options.verbose = 0;
     TRIANGLELIST lists[5];
