@@ -44,8 +44,9 @@ const char* DefectName(uint16_t kind);
 // clockwise, holes counter-clockwise, every loop simple and touching no other; parts without area
 // vanish, and boundaries that met in a single point are moved apart there by about a millionth of
 // an em. A region point that is a contour point keeps that point's exact coordinates; the others
-// lie on the grid. Every point takes the z of the first contour point. Returns false, leaving
-// `region` empty, when no such region can be built.
+// lie on the grid (on a grid 8 or 64 times coarser for the rare region that the rounding of its
+// crossings leaves unsound on the fine one). Every point takes the z of the first contour point.
+// Returns false, leaving `region` empty, when no such region can be built.
 bool FillContours(const std::vector<POLYGON>& contours, uint16_t fillRule,
                   std::vector<POLYGON>& region);
 
