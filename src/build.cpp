@@ -1117,11 +1117,10 @@ uint16_t createFilledGlyph(const std::vector<POLYGON>& contours, const AmbrelOpt
         for (int list = 0; list < 4; ++list) built[list].Empty();
         report.facesDropped = true;
     } else if (!report.facesDropped && writesClosedSolid(options)) {
-        const bool frontBevel = options.frontFaceCut != 0 || options.frontSideCut != 0;
-        const bool backBevel = options.backFaceCut != 0 || options.backSideCut != 0;
+        const BevelSettings bevel = bevelSettings(options);
         std::vector<const TRIANGLELIST*> written = {&built[0], &built[1], &built[4]};
-        if (frontBevel) written.push_back(&built[2]);
-        if (backBevel) written.push_back(&built[3]);
+        if (bevel.buildFront) written.push_back(&built[2]);
+        if (bevel.buildBack) written.push_back(&built[3]);
         report.open = !SurfaceIsClosed(written);
     }
     for (int list = 0; list < 5; ++list) {
