@@ -191,8 +191,8 @@ TEST(FilledGlyphs, AreClosedSolidsOfTheFilledArea) {
                 EXPECT_EQ(report.filled, c.defect != DEFECT_NONE) << what;
                 EXPECT_FALSE(report.facesDropped) << what;
                 EXPECT_FALSE(report.open) << what;
-                const std::vector<meshcheck::EdgeUse> open =
-                    meshcheck::UnpairedEdges({&lists[0], &lists[1], &lists[2], &lists[3], &lists[4]});
+                const std::vector<meshcheck::EdgeUse> open = meshcheck::UnpairedEdges(
+                    {&lists[0], &lists[1], &lists[2], &lists[3], &lists[4]});
                 EXPECT_TRUE(open.empty()) << what << ": " << meshcheck::Describe(open);
                 EXPECT_NEAR(CoveredArea(lists[0]) + CoveredArea(lists[2]),
                             rule == NONZERO ? c.nonzero : c.evenodd, 1e-5)
