@@ -5,13 +5,14 @@ Usage: /usr/bin/python3 compare_fill_with_reference.py FILLCHECK FONTFILE RESOLU
 
 CODES is a comma-separated list of character codes; the WORDs are option words for FILLCHECK
 (built from tests/fillcheck.cpp), which builds each character at RESOLUTION and reports whether
-its solid is closed and how much area its front face and front bevel cover. The reference is
-computed here, independently of Clipper: fontTools (Debian's python3-fonttools) flattens the
-contours as the reader gives them (a mirrored component reversed), Shapely (python3-shapely,
-GEOS) cuts the plane along all of them into faces, and each face counts when the winding number
-of the contours around an interior point of it is not zero. Every character must keep its faces,
-be closed and cover the non-zero area within 0.5 %. Exits 0 when all agree, 1 otherwise, 77
-(skipped) when the font or a module is absent.
+its solid is closed, how much area its front face and front bevel cover and whether any two of
+their triangles overlap seen from the front. The reference is computed here, independently of
+Clipper: fontTools (Debian's python3-fonttools) flattens the contours as the reader gives them (a
+mirrored component reversed), Shapely (python3-shapely, GEOS) cuts the plane along all of them
+into faces, and each face counts when the winding number of the contours around an interior
+point of it is not zero. Every character must keep its faces, be closed, have no overlapping
+front triangles and cover the non-zero area within 0.5 %. Exits 0 when all agree, 1 otherwise,
+77 (skipped) when the font or a module is absent.
 """
 
 import logging
@@ -114,7 +115,7 @@ def main():
                            check=True, capture_output=True, text=True).stdout.splitlines()
     failures = 0
     for line in lines:
-        code, status, dropped, open_edges, area = line.split()
+        code, status, dropped, open_edges, area, overlaps = line.split()
         code = int(code)
         problems = []
         if status != "0":
@@ -123,6 +124,8 @@ def main():
             problems.append("walls only")
         if open_edges != "0":
             problems.append("%s open edges" % open_edges)
+        if overlaps != "0":
+            problems.append("%s pairs of front triangles overlap" % overlaps)
         reference = expected[code]
         if abs(float(area) - reference) > TOLERANCE * reference:
             problems.append("area %.6g instead of %.6g" % (float(area), reference))
