@@ -78,7 +78,8 @@ size_t overlappingPairs(const std::vector<const TRIANGLELIST*>& lists) {
               [&](const TRIANGLE& s, const TRIANGLE& t) { return minX(s) < minX(t); });
     size_t pairs = 0;
     for (size_t i = 0; i < triangles.size(); ++i) {
-        for (size_t j = i + 1; j < triangles.size() && minX(triangles[j]) < maxX(triangles[i]); ++j) {
+        const double right = maxX(triangles[i]);
+        for (size_t j = i + 1; j < triangles.size() && minX(triangles[j]) < right; ++j) {
             if (overlap(triangles[i], triangles[j])) ++pairs;
         }
     }
