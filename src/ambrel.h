@@ -54,6 +54,11 @@ constexpr uint16_t TOP = 13;
 constexpr uint16_t BACK = 14;
 constexpr uint16_t FRONT = 15;
 constexpr uint16_t RAD = 16;
+// How a glyph's contours fill: the region under the non-zero or the even-odd rule, or each
+// contour taken literally by its winding and its first point.
+constexpr uint16_t NONZERO = 17;
+constexpr uint16_t EVENODD = 18;
+constexpr uint16_t CONTOURS = 19;
 
 // Character map selection (`mapType`) and the stored-only `language` setting.
 constexpr uint16_t MAC = 1;
@@ -104,6 +109,7 @@ public:
     double spaceTo = 0;
     double smoothingThreshold = 0.4;          // radians
     uint16_t resolution = 5;
+    uint16_t fillRule = NONZERO;
     uint16_t mapType = MS;
     uint16_t language = 1033;
     uint16_t precision = 6;
