@@ -597,16 +597,22 @@ uint16_t generateCharacter(TTFont& font, const TextLayout& layout, const Placeme
         lists[GROUP_BACK_FACES].Empty();
         return status;
     }
-    if (report.facesDropped && options.verbose) {
-        std::string character;
-        if (layout.shaped) {
-            AppendUtf8(character, placement.code);
-        } else {
-            character = CodeToUtf8(static_cast<uint16_t>(placement.code), options.mapType);
-        }
+    if (!options.verbose || !(report.facesDropped || report.open)) return status;
+    std::string character;
+    if (layout.shaped) {
+        AppendUtf8(character, placement.code);
+    } else {
+        character = CodeToUtf8(static_cast<uint16_t>(placement.code), options.mapType);
+    }
+    if (report.facesDropped) {
         std::cout << "\n   WARNING: Unable to build the faces and bevels of character \""
                   << character << "\" (code " << placement.code
                   << "); it has its side walls only.\n"
+                  << std::flush;
+    }
+    if (report.open) {
+        std::cout << "\n   WARNING: The solid of character \"" << character << "\" (code "
+                  << placement.code << ") is not closed.\n"
                   << std::flush;
     }
     return status;
