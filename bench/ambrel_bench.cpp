@@ -167,7 +167,7 @@ void BM_LoadFont(benchmark::State& state, const std::string& path) {
             return;
         }
         glyphs = font.numGlyphs;
-        benchmark::DoNotOptimize(font.glyphs.data());
+        benchmark::DoNotOptimize(font.glyphs.size());
     }
     state.counters["glyphs"] = glyphs;
     state.SetLabel(path.substr(path.rfind('/') + 1));
