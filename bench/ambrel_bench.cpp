@@ -55,6 +55,13 @@ const std::string& hugeFontPath() {
     return path;
 }
 
+// A large CJK font: a collection of tens of thousands of glyphs (its first face is read).
+const std::string& cjkFontPath() {
+    static const std::string path =
+        fontPath("AMBREL_BENCH_CJK_FONT", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc");
+    return path;
+}
+
 // The font every generation benchmark uses, loaded once; null when it cannot be read.
 TTFont* regularFont() {
     static std::unique_ptr<TTFont> font = [] {
@@ -169,9 +176,29 @@ void BM_LoadFont(benchmark::State& state, const std::string& path) {
             return;
         }
         glyphs = font.numGlyphs;
-        benchmark::DoNotOptimize(font.glyphs.data());
+        benchmark::DoNotOptimize(font.glyphs.size());
     }
     state.counters["glyphs"] = glyphs;
+    state.SetLabel(path.substr(path.rfind('/') + 1));
+}
+
+// Opening a font and looking up what a run of printable ASCII text and an accented capital
+// needs: glyphs are decoded on first lookup, and the first composite takes the census of the
+// font's composites.
+void BM_LoadFontAndLookUp(benchmark::State& state, const std::string& path) {
+    size_t contours = 0;
+    for (auto _ : state) {
+        TTFont font(path, std::string(), MS);
+        if (font.status != ERR_NONE && font.status != ERR_NO_KERNING) {
+            state.SkipWithError(("cannot load " + path).c_str());
+            return;
+        }
+        contours = 0;
+        for (uint16_t code = 33; code <= 126; ++code) contours += static_cast<size_t>(font.NumContours(font.getGlyphIndex(code)));
+        contours += static_cast<size_t>(font.NumContours(font.getGlyphIndex(0xC0)));
+        benchmark::DoNotOptimize(contours);
+    }
+    state.counters["contours"] = static_cast<double>(contours);
     state.SetLabel(path.substr(path.rfind('/') + 1));
 }
 
@@ -492,6 +519,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("LoadFont/large", BM_LoadFont, largeFontPath())
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("LoadFont/huge", BM_LoadFont, hugeFontPath())
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LoadFont/cjk", BM_LoadFont, cjkFontPath())
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LoadFontAndLookUp/regular", BM_LoadFontAndLookUp, regularFontPath())
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Glyphs", BM_Glyphs)
         ->Arg(5)->Arg(20)->Arg(50)->Arg(100)->ArgName("resolution")
