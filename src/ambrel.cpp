@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -285,4 +286,14 @@ void PrintPixarCopyright() {
     printRule();
 }
 
-int main(int argc, char** argv) { return run(argc, argv); }
+// Every unit reports running out of memory as a status; this catches what escapes them (a glyph
+// decoded on first lookup, a library that throws), so that the run still ends with the message and
+// exit status 1 instead of an abort.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cout << "\nERROR: Out of memory.\n" << std::flush;
+        return 1;
+    }
+}
