@@ -774,6 +774,28 @@ VECTOR roundWallNormal(const WallNormals& walls, size_t j, bool hasNext, bool ha
     return fallback;
 }
 
+// The unit normal of the triangle's plane on the side of `outward` (`outward` itself for a
+// triangle without area).
+VECTOR outwardFacet(const VECTOR (&v)[3], const VECTOR& outward) {
+    VECTOR facet = unitOr(Cross(v[1] - v[0], v[2] - v[0]), outward);
+    if (Dot(facet, outward) < 0) facet = -1.0 * facet;
+    return facet;
+}
+
+// The least cosine between a corner normal of a smooth band triangle and the triangle's own
+// normal. Renderers drop or misshade a smooth triangle whose corner normals leave the side its
+// facet faces (POV-Ray warns of a degenerate triangle); the margin keeps the written normals on
+// that side after they are rounded to a few digits.
+constexpr double kLeastFacetCosine = 0.05;
+
+// `normal`, blended toward the unit facet normal just far enough to lie on its side by the
+// margin above; a normal already there is returned as it is.
+VECTOR onFacetSide(const VECTOR& normal, const VECTOR& facet) {
+    const double cosine = Dot(normal, facet);
+    if (cosine >= kLeastFacetCosine) return normal;
+    return unitOr(normal + (2 * kLeastFacetCosine - cosine) * facet, facet);
+}
+
 // Builds the face (when it is on) and the bevel band of one side for one region group; false when
 // the offset or a triangulation fails.
 bool buildRobustRegion(const std::vector<POLYGON>& placedOutlines,
@@ -874,18 +896,15 @@ bool buildRobustRegion(const std::vector<POLYGON>& placedOutlines,
         VECTOR v[3];
         VECTOR normal[3];
         for (int k = 0; k < 3; ++k) v[k] = lifted(t[k], side.zWall, side.zFace);
-        if (onOutline(t[0]) && onOutline(t[1]) && onOutline(t[2])) {
-            // Where a stroke is thinner than twice the cut the band closes over it at the wall
-            // level.
-            normal[0] = normal[1] = normal[2] = outward;
-        } else if (side.flat) {
-            VECTOR facet = unitOr(Cross(v[1] - v[0], v[2] - v[0]), outward);
-            if (Dot(facet, outward) < 0) facet = -1.0 * facet;
+        const VECTOR facet = outwardFacet(v, outward);
+        if (side.flat || (onOutline(t[0]) && onOutline(t[1]) && onOutline(t[2]))) {
+            // A flat bevel, and the band where it closes at the wall level over a stroke thinner
+            // than twice the cut, are shaded as the plane they lie in.
             normal[0] = normal[1] = normal[2] = facet;
         } else {
             for (int k = 0; k < 3; ++k) {
                 if (!onOutline(t[k])) {
-                    normal[k] = side.faceNormal;
+                    normal[k] = onFacetSide(side.faceNormal, facet);
                     continue;
                 }
                 const size_t contour = group[t[k].loop];
@@ -897,7 +916,8 @@ bool buildRobustRegion(const std::vector<POLYGON>& placedOutlines,
                     if (t[m].point == (j + 1) % count) hasNext = true;
                     if ((t[m].point + 1) % count == j) hasPrev = true;
                 }
-                normal[k] = roundWallNormal(walls[contour], j, hasNext, hasPrev, side.faceNormal);
+                normal[k] = onFacetSide(
+                    roundWallNormal(walls[contour], j, hasNext, hasPrev, side.faceNormal), facet);
             }
         }
         side.bevels->Add(triangle(v[0], v[1], v[2], normal[0], normal[1], normal[2]));

@@ -983,7 +983,8 @@ const BevelSetting kBevelSettings[] = {{"cut=0.02", 0.02, FLAT},
 class ClosedSolids : public testing::TestWithParam<std::tuple<FontUnderTest, BevelSetting>> {};
 
 // Every character with an outline, in serif fonts full of serifs and hairlines thinner than twice
-// the cut, becomes a closed solid with finite numbers and keeps its faces and bevels.
+// the cut, becomes a closed solid with finite numbers and keeps its faces and bevels, and every
+// corner normal lies on the side its triangle faces.
 TEST_P(ClosedSolids, EveryCharacterWithAnOutline) {
     const FontUnderTest& f = std::get<0>(GetParam());
     const BevelSetting& setting = std::get<1>(GetParam());
@@ -1004,6 +1005,8 @@ TEST_P(ClosedSolids, EveryCharacterWithAnOutline) {
         EXPECT_FALSE(mesh.report.facesDropped) << what;
         for (const TRIANGLELIST* list : mesh.all()) {
             EXPECT_TRUE(meshcheck::AllFinite(*list)) << what;
+            std::string report;
+            EXPECT_TRUE(meshcheck::NormalsOnFacetSide(*list, report)) << what << "\n" << report;
         }
         EXPECT_TRUE(closed(mesh.all())) << what;
     }
@@ -1277,7 +1280,14 @@ void expectRobustSide(const std::vector<POLYGON>& outlines, double area, const T
             EXPECT_NEAR(Dot(t.normal1, t.vertex2 - t.vertex1), 0, 1e-12) << what;
             EXPECT_NEAR(Dot(t.normal1, t.vertex3 - t.vertex1), 0, 1e-12) << what;
         } else {
+            // Face corners carry the face normal and wall corners a wall normal, unless that
+            // would leave the side the triangle faces: then it is blended toward the facet normal.
+            VECTOR facet = Cross(t.vertex2 - t.vertex1, t.vertex3 - t.vertex1).Normalized();
+            if (facet.z * up < 0) facet = -1.0 * facet;
             for (int k = 0; k < 3; ++k) {
+                EXPECT_GT(Dot(*normals[k], facet), 0.04) << what;
+                const bool blended = normals[k]->z * up > 0 && normals[k]->z * up < 1;
+                if (blended) continue;
                 if (corners[k]->z == zFace) {
                     EXPECT_EQ(normals[k]->x, 0) << what;
                     EXPECT_EQ(normals[k]->y, 0) << what;
