@@ -629,8 +629,21 @@ bool edgesClash(const InsetEdge& e, const InsetEdge& f) {
 
 bool finite(const VECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
+// Whether every inset edge runs the way its outline edge runs. The inset of a short edge between
+// two sharp corners can run backwards while the inset loop stays simple; the band quad between
+// the two edges then twists and folds over itself.
+bool keepsEdgeDirections(const std::vector<VECTOR>& outline, const std::vector<VECTOR>& inset) {
+    const size_t n = outline.size();
+    for (size_t j = 0; j < n; ++j) {
+        const size_t next = (j + 1) % n;
+        if (!(Dot(inset[next] - inset[j], outline[next] - outline[j]) > 0)) return false;
+    }
+    return true;
+}
+
 // Whether the bisector insets of the outlines by `cut` keep the exact faces and bevels sound: every
-// inset loop simple and of its outline's winding, no inset meeting another inset or any outline,
+// inset loop simple and of its outline's winding, every inset edge running as its outline edge
+// runs, no inset meeting another inset or any outline,
 // and the insets nested as their outlines are. Contours of fewer than three points carry no face
 // and no wall and are passed over.
 bool insetsFit(const std::vector<POLYGON>& outlines, double cut) {
@@ -646,6 +659,7 @@ bool insetsFit(const std::vector<POLYGON>& outlines, double cut) {
             if (!finite(p)) return false;
         }
         if (inset.findOrientation() != outline.orientation) return false;
+        if (!keepsEdgeDirections(outline.vertices, inset.vertices)) return false;
         for (int kind = 0; kind < 2; ++kind) {
             const std::vector<VECTOR>& points = kind == 1 ? inset.vertices : outline.vertices;
             for (size_t j = 0; j < n; ++j) {

@@ -1028,9 +1028,10 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 // Whether the bisector insets of a glyph by `cut` break any rule of the exact path, found by
-// comparing every pair of edges: an inset turned inside out, two edges of one inset that are not
-// neighbours meeting (or neighbours folding back onto each other), an inset meeting another inset
-// or any outline, or insets nested otherwise than their outlines.
+// comparing every pair of edges: an inset turned inside out, an inset edge running against its
+// outline edge, two edges of one inset that are not neighbours meeting (or neighbours folding back
+// onto each other), an inset meeting another inset or any outline, or insets nested otherwise
+// than their outlines.
 bool insetsBreakARule(const TTFont& font, uint16_t glyph, const AmbrelOptions& options,
                       double cut) {
     std::vector<POLYGON> outlines, insets;
@@ -1041,6 +1042,11 @@ bool insetsBreakARule(const TTFont& font, uint16_t glyph, const AmbrelOptions& o
         POLYGON inset;
         outline.Shrink(inset, cut);
         if (inset.findOrientation() != outline.orientation) return true;
+        for (size_t j = 0; j < outline.vertices.size(); ++j) {
+            const size_t k = (j + 1) % outline.vertices.size();
+            const VECTOR along = outline.vertices[k] - outline.vertices[j];
+            if (!(Dot(inset.vertices[k] - inset.vertices[j], along) > 0)) return true;
+        }
         outlines.push_back(outline);
         insets.push_back(inset);
     }
