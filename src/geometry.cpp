@@ -1454,7 +1454,12 @@ bool OffsetInward(const std::vector<GridLoop>& loops, double distance, double mi
         ClipperLib::Paths shrunk;
         offset.Execute(shrunk, -distance);
         ClipperLib::CleanPolygons(shrunk);
-        // Everything vanished: the region is thinner than twice the distance everywhere.
+        // Cleaning empties a loop that has shrunk to a line or a point (a stroke exactly twice
+        // the distance wide); such loops enclose nothing, and Clipper refuses a union of none.
+        shrunk.erase(std::remove_if(shrunk.begin(), shrunk.end(),
+                                    [](const ClipperLib::Path& path) { return path.size() < 3; }),
+                     shrunk.end());
+        // Everything vanished: the region is nowhere thicker than twice the distance.
         if (shrunk.empty()) return true;
         // A second union under the non-zero rule splits loops where they touch themselves or
         // each other, so that every loop of the result is strictly simple.

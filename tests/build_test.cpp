@@ -1390,6 +1390,29 @@ TEST(RobustBevels, GlyphWithoutAnyFaceKeepsItsWallsAlone) {
     }
 }
 
+// FreeMono's bar, macron and division sign have strokes exactly 0.04 em wide: at a cut of 0.02 the
+// offset of each stroke shrinks to a line, which encloses nothing. The bevels then close over the
+// strokes with no face left there, just as a hair above or below that cut, and the solid closes.
+TEST(RobustBevels, StrokesExactlyTwiceTheCutKeepTheirBevels) {
+    TTFont font("/usr/share/fonts/truetype/freefont/FreeMono.ttf", "", MS);
+    if (font.status != ERR_NONE) GTEST_SKIP() << "FreeMono is not installed";
+    for (uint16_t code : {0x7c, 0xaf, 0xf7}) {
+        for (double cut : {0.019999, 0.02, 0.020001}) {
+            const std::string what = "code " + std::to_string(code) + ", cut " + std::to_string(cut);
+            AmbrelOptions options = quietOptions();
+            options.frontFaceCut = options.backFaceCut = cut;
+            options.frontSideCut = options.backSideCut = cut;
+            CharacterMesh mesh;
+            buildCharacter(font, font.getGlyphIndex(code), options, mesh);
+            ASSERT_EQ(mesh.status, ERR_NONE) << what;
+            EXPECT_FALSE(mesh.report.facesDropped) << what;
+            EXPECT_GT(mesh.lists[2].count, 0) << what;
+            EXPECT_GT(mesh.lists[3].count, 0) << what;
+            EXPECT_TRUE(closed(mesh.all())) << what;
+        }
+    }
+}
+
 // A negative cut makes the faces overhang the walls. Where the bisector insets of two contours
 // cross, the overhang comes from the real offset of each region too, and the solid still closes.
 TEST(RobustBevels, OverhangingFacesCloseWhereOutwardInsetsCross) {
