@@ -1200,25 +1200,30 @@ struct RobustCase {
     const char* name;
     std::vector<Contour> contours;
     bool keepsAFace;
+    // The height of the bevel's top, as a fraction of the side cut: 1 where a face is left, the
+    // ridge of the roof where the cut takes everything.
+    double ridge;
 };
 
 const std::vector<RobustCase>& robustCases() {
     static const std::vector<RobustCase> cases = {
         // thinner than twice the cut: the inset turns inside out and nothing of the face is left
-        {"bar", {{{0, 0}, {0, 30}, {1000, 30}, {1000, 0}}}, false},
+        {"bar", {{{0, 0}, {0, 30}, {1000, 30}, {1000, 0}}}, false, 0.75},
+        // exactly twice the cut: the offset shrinks to a line, and the ridge reaches the face
+        {"bar of twice the cut", {{{0, 0}, {0, 40}, {1000, 40}, {1000, 0}}}, false, 1},
         // a ring whose wall is thinner than twice the cut: outline and hole insets cross
-        {"thin ring", {clockwiseSquare(0, 1000), counterClockwiseSquare(30, 970)}, false},
+        {"thin ring", {clockwiseSquare(0, 1000), counterClockwiseSquare(30, 970)}, false, 0.75},
         // a tab thinner than twice the cut on a thick block: its inset crosses itself
         {"tab",
          {{{0, 0}, {0, 300}, {495, 300}, {495, 400}, {505, 400}, {505, 300}, {1000, 300}, {1000, 0}}},
-         true},
+         true, 1},
         // an I with hairline serifs
         {"serif I",
          {{{200, 0}, {200, 30}, {400, 30}, {400, 970}, {200, 970}, {200, 1000}, {800, 1000},
            {800, 970}, {600, 970}, {600, 30}, {800, 30}, {800, 0}}},
-         true},
+         true, 1},
         // two overlapping squares, as components of a composite may overlap
-        {"overlap", {clockwiseSquare(0, 600), clockwiseSquare(400, 1000)}, true},
+        {"overlap", {clockwiseSquare(0, 600), clockwiseSquare(400, 1000)}, true, 1},
     };
     return cases;
 }
@@ -1238,24 +1243,26 @@ double distanceToSegment(const VECTOR& p, const VECTOR& a, const VECTOR& b) {
 
 bool sameVector(const VECTOR& a, const VECTOR& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-// Checks one side's face and bevel of a robust glyph: they tile the glyph's area exactly once,
-// the bevel runs from outline points at the wall level to points at least the cut inside at the
-// face plane, and its normals follow the bevel type.
+// Checks one side's face and bevel of a robust glyph: they tile the glyph's area exactly once, the
+// bevel runs from outline points at the wall level up to the face plane, each point standing at
+// least as far inside as its height asks of the chamfer (its fraction of the side cut times the
+// cut), its top (a ridge where no face is left) at `ridge` times the side cut within 1 %, and its
+// normals follow the bevel type.
 void expectRobustSide(const std::vector<POLYGON>& outlines, double area, const TRIANGLELIST& face,
                       const TRIANGLELIST& bevel, double zFace, double zWall, double cut,
-                      uint16_t bevelType, const std::string& what) {
+                      uint16_t bevelType, double ridge, const std::string& what) {
     const double up = zFace > zWall ? 1 : -1;
     double covered = 0;
     for (const TRIANGLE& t : Triangles(face)) {
         covered += std::fabs(twiceArea(t)) / 2;
         for (const VECTOR* v : {&t.vertex1, &t.vertex2, &t.vertex3}) EXPECT_EQ(v->z, zFace) << what;
     }
+    double top = 0;
     for (const TRIANGLE& t : Triangles(bevel)) {
         EXPECT_GT(twiceArea(t), 0) << what;
         covered += twiceArea(t) / 2;
         const VECTOR* corners[3] = {&t.vertex1, &t.vertex2, &t.vertex3};
         const VECTOR* normals[3] = {&t.normal1, &t.normal2, &t.normal3};
-        bool allOnOutline = true;
         for (int k = 0; k < 3; ++k) {
             const VECTOR& v = *corners[k];
             double nearest = 1e9;
@@ -1268,50 +1275,54 @@ void expectRobustSide(const std::vector<POLYGON>& outlines, double area, const T
                     outlinePoint |= v.x == outline.vertices[j].x && v.y == outline.vertices[j].y;
                 }
             }
+            const double rise = (v.z - zWall) / (zFace - zWall);
+            top = std::max(top, rise);
             if (v.z == zWall) {
                 EXPECT_TRUE(outlinePoint) << what;
             } else {
-                EXPECT_EQ(v.z, zFace) << what;
-                EXPECT_GE(nearest, cut * (1 - 1e-6)) << what;
-                allOnOutline = false;
+                EXPECT_GT(rise, 0) << what;
+                EXPECT_LE(rise, 1) << what;
+                EXPECT_GE(nearest, rise * cut - 1e-3 * cut) << what;
             }
         }
         const VECTOR faceNormal(0, 0, up);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(normals[k]->Length(), 1, 1e-12) << what;
-        if (allOnOutline) {
-            for (int k = 0; k < 3; ++k) EXPECT_TRUE(sameVector(*normals[k], faceNormal) || normals[k]->z == up) << what;
+        VECTOR facet = Cross(t.vertex2 - t.vertex1, t.vertex3 - t.vertex1).Normalized();
+        if (facet.z * up < 0) facet = -1.0 * facet;
+        const bool level = t.vertex1.z == t.vertex2.z && t.vertex2.z == t.vertex3.z;
+        if (level) {
+            // Where the band closes flat over a vanished part it is shaded as its plane.
+            for (int k = 0; k < 3; ++k) EXPECT_TRUE(sameVector(*normals[k], faceNormal)) << what;
         } else if (bevelType == FLAT) {
             EXPECT_TRUE(sameVector(t.normal1, t.normal2) && sameVector(t.normal2, t.normal3)) << what;
             EXPECT_GT(t.normal1.z * up, 0) << what;
             EXPECT_NEAR(Dot(t.normal1, t.vertex2 - t.vertex1), 0, 1e-12) << what;
             EXPECT_NEAR(Dot(t.normal1, t.vertex3 - t.vertex1), 0, 1e-12) << what;
         } else {
-            // Face corners carry the face normal and wall corners a wall normal, unless that
-            // would leave the side the triangle faces: then it is blended toward the facet normal.
-            VECTOR facet = Cross(t.vertex2 - t.vertex1, t.vertex3 - t.vertex1).Normalized();
-            if (facet.z * up < 0) facet = -1.0 * facet;
+            // Face corners carry the face normal, wall corners a wall normal and the steps between
+            // a blend that turns from one to the other, unless that would leave the side the
+            // triangle faces: then it is blended toward the facet normal.
             for (int k = 0; k < 3; ++k) {
                 EXPECT_GT(Dot(*normals[k], facet), 0.04) << what;
-                const bool blended = normals[k]->z * up > 0 && normals[k]->z * up < 1;
-                if (blended) continue;
+                if (Dot(*normals[k], facet) < 0.9999 && normals[k]->z * up > 0) continue;
                 if (corners[k]->z == zFace) {
-                    EXPECT_EQ(normals[k]->x, 0) << what;
-                    EXPECT_EQ(normals[k]->y, 0) << what;
-                    EXPECT_EQ(normals[k]->z, up) << what;
-                } else {
+                    EXPECT_TRUE(sameVector(*normals[k], faceNormal)) << what;
+                } else if (corners[k]->z == zWall) {
                     EXPECT_EQ(normals[k]->z, 0) << what;
                 }
             }
         }
     }
+    EXPECT_NEAR(top, ridge, 0.01) << what;
     EXPECT_NEAR(covered, area, 1e-12) << what;
 }
 
 }  // namespace
 
-// Where the insets break the rules, each side's face and bevel come from the real offset: the
-// solid closes, face and bevel tile the glyph's area, the bevel joins the outline at the wall
-// level to points at least the cut inside, and the walls are exactly those of CreateSides.
+// Where the insets break the rules, each side's face and bevel come from real offsets: the solid
+// closes, face and bevel tile the glyph's area, the bevel rises from the outline at the wall level
+// as the chamfer's roof does, to the face or to a ridge where nothing of the face is left, and the
+// walls are exactly those of CreateSides.
 TEST(RobustBevels, FacesAndBandsTileTheGlyphAndMeetTheWalls) {
     std::vector<std::vector<Contour>> glyphs;
     for (const RobustCase& c : robustCases()) glyphs.push_back(c.contours);
@@ -1362,9 +1373,9 @@ TEST(RobustBevels, FacesAndBandsTileTheGlyphAndMeetTheWalls) {
                 }
             }
             expectRobustSide(outlines, area, mesh.lists[0], mesh.lists[2], 0.1, 0.08, 0.02,
-                             bevelType, what + ", front");
+                             bevelType, c.ridge, what + ", front");
             expectRobustSide(outlines, area, mesh.lists[1], mesh.lists[3], -0.1, -0.08, 0.02,
-                             bevelType, what + ", back");
+                             bevelType, c.ridge, what + ", back");
         }
     }
 }
