@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -970,13 +971,16 @@ struct BevelSetting {
     const char* name;
     double cut;
     uint16_t bevelType;
+    uint16_t segments;
 };
 
 void PrintTo(const FontUnderTest& font, std::ostream* out) { *out << font.name; }
 void PrintTo(const BevelSetting& setting, std::ostream* out) { *out << setting.name; }
 
-const BevelSetting kBevelSettings[] = {{"cut=0.02", 0.02, FLAT},
-                                       {"cut=0.04 bevel-type=ROUND", 0.04, ROUND}};
+const BevelSetting kBevelSettings[] = {
+    {"cut=0.02", 0.02, FLAT, 1},
+    {"cut=0.04 bevel-type=ROUND", 0.04, ROUND, 1},
+    {"cut=0.04 bevel-segments=6 bevel-type=ROUND", 0.04, ROUND, 6}};
 
 }  // namespace
 
@@ -994,6 +998,7 @@ TEST_P(ClosedSolids, EveryCharacterWithAnOutline) {
     options.frontFaceCut = options.backFaceCut = setting.cut;
     options.frontSideCut = options.backSideCut = setting.cut;
     options.bevelType = setting.bevelType;
+    options.bevelSegments = setting.segments;
     for (uint16_t code : latinCodes()) {
         const uint16_t glyph = font.getGlyphIndex(code);
         if (font.NumContours(glyph) <= 0) continue;
@@ -1017,7 +1022,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(testing::ValuesIn(kBevelFonts), testing::ValuesIn(kBevelSettings)),
     [](const testing::TestParamInfo<ClosedSolids::ParamType>& param) {
         std::string name = std::string(std::get<0>(param.param).name) +
-                           (std::get<1>(param.param).bevelType == ROUND ? "Round" : "Flat");
+                           (std::get<1>(param.param).bevelType == ROUND ? "Round" : "Flat") +
+                           (std::get<1>(param.param).segments > 1
+                                ? std::to_string(std::get<1>(param.param).segments) + "Segments"
+                                : "");
         name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
         return name;
     });
@@ -1398,6 +1406,50 @@ TEST(RobustBevels, GlyphWithoutAnyFaceKeepsItsWallsAlone) {
                   ERR_NONE);
         EXPECT_EQ(mesh.lists[4].count, sides.count) << cut;
         EXPECT_GT(sides.count, 0) << cut;
+    }
+}
+
+// With bevel-segments=6 a square's bevel is six bands along a quarter circle: its points stand on
+// seven levels, each as far in as the circle asks at its height, and under ROUND each carries the
+// circle's normal there; FLAT shades each band as its plane.
+TEST(RobustBevels, SegmentsFollowAQuarterCircle) {
+    const TTFont font = fontOf({{clockwiseSquare(0, 1000)}}, 1000);
+    const double cut = 0.04;
+    const double pi = std::acos(-1.0);
+    for (uint16_t bevelType : {FLAT, ROUND}) {
+        const std::string what = bevelType == FLAT ? "flat" : "round";
+        AmbrelOptions options = quietOptions();
+        options.frontFaceCut = options.backFaceCut = cut;
+        options.frontSideCut = options.backSideCut = cut;
+        options.bevelType = bevelType;
+        options.bevelSegments = 6;
+        CharacterMesh mesh;
+        buildCharacter(font, 1, options, mesh);
+        ASSERT_EQ(mesh.status, ERR_NONE) << what;
+        EXPECT_FALSE(mesh.report.frontExact) << what;
+        EXPECT_TRUE(closed(mesh.all())) << what;
+        std::set<double> levels;
+        for (const TRIANGLE& t : Triangles(mesh.lists[2])) {
+            const VECTOR* corners[3] = {&t.vertex1, &t.vertex2, &t.vertex3};
+            const VECTOR* normals[3] = {&t.normal1, &t.normal2, &t.normal3};
+            for (int k = 0; k < 3; ++k) {
+                const VECTOR& v = *corners[k];
+                levels.insert(v.z);
+                const double rise = (v.z - 0.06) / cut;
+                const double inset = std::min({v.x, v.y, 1 - v.x, 1 - v.y});
+                EXPECT_NEAR((1 - inset / cut) * (1 - inset / cut) + rise * rise, 1, 1e-6) << what;
+                if (bevelType == ROUND) {
+                    EXPECT_NEAR(normals[k]->z, rise, 1e-9) << what;
+                } else {
+                    EXPECT_TRUE(sameVector(*normals[k], t.normal1)) << what;
+                }
+            }
+        }
+        ASSERT_EQ(levels.size(), 7u) << what;
+        size_t step = 0;
+        for (double z : levels) {
+            EXPECT_NEAR(z, 0.06 + cut * std::sin(pi / 12 * double(step++)), 1e-12) << what;
+        }
     }
 }
 
