@@ -19,6 +19,7 @@
 #include "support/font_contours.h"
 #include "support/glyph_file.h"
 #include "support/mesh_check.h"
+#include "support/triangle_crossing.h"
 
 using fontbuild::Contour;
 using fontbuild::FontDef;
@@ -1111,6 +1112,12 @@ TEST_P(ClosedSolids, EveryCharacterWithAnOutline) {
             EXPECT_TRUE(meshcheck::NormalsOnFacetSide(*list, report)) << what << "\n" << report;
         }
         EXPECT_TRUE(closed(mesh.all())) << what;
+        // Outlines that overlap one another (components of a composite glyph may) have walls
+        // that cross already; the faces and bevels cannot mend that, so such glyphs are left out.
+        if (!meshcheck::CrossingTriangles({&mesh.lists[4]}, 1).empty()) continue;
+        for (const std::string& crossing : meshcheck::CrossingTriangles(mesh.all())) {
+            ADD_FAILURE() << what << ": " << crossing;
+        }
     }
 }
 
