@@ -1557,6 +1557,32 @@ TEST(RobustBevels, SegmentsFollowAQuarterCircle) {
     }
 }
 
+// The dotted circle of Noto Sans Khmer Thin is made of dots of about 0.014 em radius: once the cut
+// passes that radius nothing of their faces is left, however far the cut goes past it: the
+// bisector insets of the dots then pass through their centres and come out simple and of their
+// winding, but every inset edge runs against its outline edge, so the dots go the robust way and
+// each dot's bevels rise to a point.
+TEST(RobustBevels, DotsThinnerThanTheCutKeepNoFace) {
+    TTFont font("/usr/share/fonts/truetype/noto/NotoSansKhmer-Thin.ttf", "", MS);
+    if (font.status != ERR_NONE) GTEST_SKIP() << "Noto Sans Khmer Thin is not installed";
+    const uint16_t glyph = font.getGlyphIndex(0x25cc);
+    ASSERT_GT(font.NumContours(glyph), 8);
+    for (double cut : {0.015, 0.02, 0.03}) {
+        const std::string what = "cut " + std::to_string(cut);
+        AmbrelOptions options = quietOptions();
+        options.frontFaceCut = options.backFaceCut = cut;
+        options.frontSideCut = options.backSideCut = cut;
+        CharacterMesh mesh;
+        buildCharacter(font, glyph, options, mesh);
+        ASSERT_EQ(mesh.status, ERR_NONE) << what;
+        EXPECT_FALSE(mesh.report.facesDropped) << what;
+        EXPECT_EQ(mesh.lists[0].count, 0) << what;
+        EXPECT_EQ(mesh.lists[1].count, 0) << what;
+        EXPECT_GT(mesh.lists[2].count, 0) << what;
+        EXPECT_TRUE(closed(mesh.all())) << what;
+    }
+}
+
 // FreeMono's bar, macron and division sign have strokes exactly 0.04 em wide: at a cut of 0.02 the
 // offset of each stroke shrinks to a line, which encloses nothing. The bevels then close over the
 // strokes with no face left there, just as a hair above or below that cut, and the solid closes.
