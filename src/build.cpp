@@ -1049,7 +1049,26 @@ private:
                                          {(x[0] + x[1]) / 2, (y[0] + y[1]) / 2},
                                          {(x[1] + x[2]) / 2, (y[1] + y[2]) / 2},
                                          {(x[2] + x[0]) / 2, (y[2] + y[0]) / 2}};
+            // The triangle's own sides along a's loops bound the depth from above; only where
+            // that bound leaves room for too large an error are all of a's edges measured.
+            std::vector<GridLoop> sides;
+            for (int k = 0; k < 3; ++k) {
+                const LoopVertex& u = t[k];
+                const LoopVertex& w = t[(k + 1) % 3];
+                const uint32_t n = static_cast<uint32_t>(a.loops[u.loop].size());
+                if (u.loop != w.loop || ((u.point + 1) % n != w.point && (w.point + 1) % n != u.point)) {
+                    continue;
+                }
+                sides.push_back({a.loops[u.loop][u.point], a.loops[w.loop][w.point]});
+            }
             for (const auto& probe : probes) {
+                if (!sides.empty()) {
+                    const double bound = distanceToLoops(probe[0], probe[1], sides);
+                    if (profile.riseAtInset((start + bound) / kGridScale) - profile.rise(a.s) <=
+                        kRidgeTolerance) {
+                        continue;
+                    }
+                }
                 const double depth = distanceToLoops(probe[0], probe[1], a.loops);
                 const double error = profile.riseAtInset((start + depth) / kGridScale) -
                                      profile.rise(a.s);
