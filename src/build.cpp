@@ -860,6 +860,9 @@ constexpr double kRidgeTolerance = 0.008;
 // The thinnest offset loop, and the least distance of a point from the line of its neighbours,
 // that a stepped band keeps, as a fraction of the cut.
 constexpr double kSliver = 1e-3;
+// Segments of a round bevel at most: finer than this no picture tells the bands apart, and every
+// segment costs an offset of the whole region and a band of triangles.
+constexpr uint16_t kMostSegments = 64;
 // Refinements of one region at most, so that a pathological outline cannot run away.
 constexpr int kRefinementBudget = 400;
 
@@ -917,7 +920,7 @@ public:
         : placedOutlines(placed), outlines(unplacedOutlines), group(contours), walls(wallNormals),
           placement(where), side(robustSide) {
         profile.cut = side.cut;
-        profile.segments = std::max<uint16_t>(1, side.segments);
+        profile.segments = std::min(kMostSegments, std::max<uint16_t>(1, side.segments));
     }
 
     std::vector<BandTriangle> band;

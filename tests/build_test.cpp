@@ -1555,6 +1555,18 @@ TEST(RobustBevels, SegmentsFollowAQuarterCircle) {
             EXPECT_NEAR(z, 0.06 + cut * std::sin(pi / 12 * double(step++)), 1e-12) << what;
         }
     }
+    // However many segments are asked for, a bevel has at most 64: 65 levels of points.
+    AmbrelOptions options = quietOptions();
+    options.frontFaceCut = options.frontSideCut = cut;
+    options.bevelSegments = 65535;
+    CharacterMesh mesh;
+    buildCharacter(font, 1, options, mesh);
+    ASSERT_EQ(mesh.status, ERR_NONE);
+    std::set<double> levels;
+    for (const TRIANGLE& t : Triangles(mesh.lists[2])) {
+        for (const VECTOR* v : {&t.vertex1, &t.vertex2, &t.vertex3}) levels.insert(v->z);
+    }
+    EXPECT_EQ(levels.size(), 65u);
 }
 
 // The dotted circle of Noto Sans Khmer Thin is made of dots of about 0.014 em radius: once the cut
