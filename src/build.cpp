@@ -1337,10 +1337,11 @@ uint16_t createGlyph(const std::vector<POLYGON>& contours, const AmbrelOptions& 
 
     std::vector<POLYGON> outlines = contours;
     bool exact[2];
-    // A bevel of several segments is a stack of bands between real offsets, never the ring.
+    // A bevel of several segments is a stack of bands between real offsets, never the ring. An
+    // overhang (a negative cut) has no profile: it keeps one band whatever the segments.
     const bool oneSegment = options.bevelSegments <= 1;
     for (int s = 0; s < 2; ++s) {
-        exact[s] = cut[s] == 0 || (oneSegment && insetsFit(outlines, cut[s]));
+        exact[s] = cut[s] == 0 || ((oneSegment || cut[s] < 0) && insetsFit(outlines, cut[s]));
     }
 
     // Faces by the exact path, where the insets fit and the ears can all be cut.

@@ -1555,6 +1555,17 @@ TEST(RobustBevels, SegmentsFollowAQuarterCircle) {
             EXPECT_NEAR(z, 0.06 + cut * std::sin(pi / 12 * double(step++)), 1e-12) << what;
         }
     }
+    // An overhang (a negative cut) has no profile: the segments change nothing.
+    for (uint16_t segments : {1, 6}) {
+        AmbrelOptions overhang = quietOptions();
+        overhang.frontFaceCut = overhang.frontSideCut = -0.02;
+        overhang.bevelSegments = segments;
+        CharacterMesh built;
+        buildCharacter(font, 1, overhang, built);
+        ASSERT_EQ(built.status, ERR_NONE) << segments;
+        EXPECT_TRUE(built.report.frontExact) << segments;
+        EXPECT_EQ(built.lists[2].count, 8) << segments;
+    }
     // However many segments are asked for, a bevel has at most 64: 65 levels of points.
     AmbrelOptions options = quietOptions();
     options.frontFaceCut = options.frontSideCut = cut;
