@@ -207,16 +207,17 @@ TEST(PovRay, RendersTheExampleScene) {
     EXPECT_EQ(rendering.image.height, 60);
 }
 
-// A line of bevelled serif and sans text at round bevels, of one and of six segments, in the fonts
+// A line of bevelled serif and sans text, flat and round, at one and at six segments, in the fonts
 // whose serifs and hairlines are thinner than twice the cut: POV-Ray reads every smooth triangle,
 // none is degenerate (a corner normal on the far side of its triangle would be reported and the
 // triangle dropped).
-TEST(PovRay, ReadsEverySmoothTriangleOfRoundBevels) {
+TEST(PovRay, ReadsEverySmoothTriangleOfBevelledLines) {
     if (access(POVRAY, X_OK) != 0) GTEST_SKIP() << POVRAY << " is not installed";
     const char* const fonts[] = {"liberation/LiberationSerif-Regular.ttf", "freefont/FreeSerif.ttf",
                                  "noto/NotoSerif-Regular.ttf", "dejavu/DejaVuSerif.ttf",
                                  "dejavu/DejaVuSans.ttf"};
-    const Words settings[] = {{"cut=0.02", "bevel-type=ROUND"},
+    const Words settings[] = {{"cut=0.02"},
+                              {"cut=0.02", "bevel-type=ROUND"},
                               {"cut=0.04", "bevel-type=ROUND", "bevel-segments=6"}};
     for (const char* font : fonts) {
         for (const Words& setting : settings) {
