@@ -16,6 +16,7 @@
 
 #include "parse.h"
 #include "support/font_builder.h"
+#include "support/failing_allocation.h"
 #include "support/font_contours.h"
 #include "support/glyph_file.h"
 #include "support/mesh_check.h"
@@ -1135,6 +1136,95 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // ---------------------------------------------------------------------------------------------
+// Solids of outlines drawn through HarfBuzz: CFF fonts, whose cubic contours are turned to the
+// TrueType direction on entry, and a variable font at a weight away from its default
+
+namespace {
+
+struct DrawnFont {
+    const char* name;
+    const char* file;
+    const char* variation;
+    double cut;
+    // Whether the solid must close and the front face cover the area the contours enclose: not
+    // where contours overlap or touch, as those of variable fonts do (Inter's braces share a
+    // point, so one wall edge has four faces).
+    bool closedAndCovering;
+};
+
+void PrintTo(const DrawnFont& font, std::ostream* out) { *out << font.name << " cut " << font.cut; }
+
+const DrawnFont kDrawnFonts[] = {
+    {"Linux Libertine", "/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf", "", 0, true},
+    {"Cantarell", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", "", 0, true},
+    {"Cantarell", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", "", 0.02, true},
+    {"Nimbus Roman", "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", "", 0, true},
+    {"Nimbus Roman", "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", "", 0.02, true},
+    {"Inter wght 700", "/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf", "wght=700", 0, false},
+};
+
+// Twice the signed area a polygon encloses (shoelace): negative for a clockwise outline.
+double twiceSignedArea(const POLYGON& p) {
+    double sum = 0;
+    const size_t n = p.vertices.size();
+    for (size_t j = 0; j < n; ++j) {
+        const VECTOR& a = p.vertices[j];
+        const VECTOR& b = p.vertices[(j + 1) % n];
+        sum += a.x * b.y - b.x * a.y;
+    }
+    return sum;
+}
+
+}  // namespace
+
+class DrawnOutlineSolids : public testing::TestWithParam<DrawnFont> {};
+
+// Every character with an outline builds, closes, and without a cut its front face covers the
+// area the contours enclose (outer contours clockwise, holes counter-clockwise), so a contour
+// left in the PostScript direction would show.
+TEST_P(DrawnOutlineSolids, EveryCharacterClosesAndCoversItsArea) {
+    const DrawnFont& f = GetParam();
+    const double cut = f.cut;
+    FontFace face;
+    face.variation = f.variation;
+    TTFont font(f.file, "", 3, 1, 1033, face);
+    if (font.status != ERR_NONE) GTEST_SKIP() << f.name << " is not installed at " << f.file;
+    AmbrelOptions options = quietOptions();
+    options.frontFaceCut = options.backFaceCut = cut;
+    options.frontSideCut = options.backSideCut = cut;
+    for (uint16_t code : latinCodes()) {
+        const uint16_t glyph = font.getGlyphIndex(code);
+        if (font.NumContours(glyph) <= 0) continue;
+        const std::string what = std::string(f.name) + ", cut " + std::to_string(cut) + ", code " + std::to_string(code);
+        CharacterMesh mesh;
+        buildCharacter(font, glyph, options, mesh);
+        ASSERT_EQ(mesh.status, ERR_NONE) << what;
+        EXPECT_FALSE(mesh.report.facesDropped) << what;
+        for (const TRIANGLELIST* list : mesh.all()) EXPECT_TRUE(meshcheck::AllFinite(*list)) << what;
+        if (!f.closedAndCovering) continue;
+        EXPECT_TRUE(closed(mesh.all())) << what;
+        if (cut != 0) continue;
+        double enclosed = 0;
+        for (const POLYGON& p : GlyphContours(font, glyph, options.resolution)) enclosed -= twiceSignedArea(p) / 2;
+        double covered = 0;
+        for (const TRIANGLE& t : Triangles(mesh.lists[0]))
+            covered += std::fabs((t.vertex2.x - t.vertex1.x) * (t.vertex3.y - t.vertex1.y) -
+                                 (t.vertex3.x - t.vertex1.x) * (t.vertex2.y - t.vertex1.y)) / 2;
+        EXPECT_GT(enclosed, 0) << what;
+        EXPECT_NEAR(covered, enclosed, 1e-9) << what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CffAndVariableFonts, DrawnOutlineSolids, testing::ValuesIn(kDrawnFonts),
+                         [](const testing::TestParamInfo<DrawnOutlineSolids::ParamType>& param) {
+                             std::string name = param.param.name;
+                             name += param.param.cut == 0 ? "NoCut" : "Cut002";
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+// ---------------------------------------------------------------------------------------------
 // The exact path keeps its files
 
 namespace {
@@ -1648,7 +1738,7 @@ TEST(CreateGlyph, ReportsProgressOnlyToTheProgressItIsGiven) {
     } cases[] = {
         {"square, verbose", kSquare, 1, "/\b/\b"},
         {"square, quiet", kSquare, 0, ""},
-        {"glyph without an ear, verbose", kNoEar, 1, "/\b/<take back>/\b/<take back>"},
+        {"glyph without an ear, verbose", kNoEar, 1, "/\b/\b/<take back>/<take back>"},
         {"glyph without an ear, quiet", kNoEar, 0, ""},
     };
     for (const auto& c : cases) {
@@ -1663,6 +1753,97 @@ TEST(CreateGlyph, ReportsProgressOnlyToTheProgressItIsGiven) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
         ASSERT_EQ(mesh.status, ERR_NONE) << c.name;
         EXPECT_EQ(progress.text, c.expected) << c.name;
+    }
+}
+
+// The spinner text of ear searches of the given numbers of steps, one search after another.
+std::string spinnerText(const std::vector<int>& searches) {
+    std::string text;
+    for (int steps : searches) {
+        for (int k = 0; k < steps; ++k) {
+            text += "/-\\|"[k % 4];
+            text += '\b';
+        }
+    }
+    return text;
+}
+
+// A glyph of several outlines is cut contour by contour, each contour's front polygon and then
+// its back polygon. DejaVu Serif's "%" has two rings and a slash between them: its front and back
+// faces take 79, 79, 1, 1, 79 and 79 ear searches beyond their last triangle.
+TEST(CreateGlyph, CutsTheFrontAndThenTheBackPolygonOfEachContour) {
+    TTFont font("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", "", MS);
+    ASSERT_EQ(font.status, ERR_NONE);
+    const uint16_t glyph = font.getGlyphIndex('%');
+    const struct {
+        const char* name;
+        uint16_t frontFace;
+        uint16_t backFace;
+        std::vector<int> searches;
+    } cases[] = {
+        {"both faces", 1, 1, {79, 79, 1, 1, 79, 79}},
+        {"front face only", 1, 0, {79, 1, 79}},
+        {"back face only", 0, 1, {79, 1, 79}},
+    };
+    for (const auto& c : cases) {
+        AmbrelOptions options;
+        options.frontFaceOn = c.frontFace;
+        options.backFaceOn = c.backFace;
+        CharacterMesh mesh;
+        RecordingProgress progress;
+        mesh.status = CreateGlyph(GlyphContours(font, glyph, options.resolution), options,
+                                  VECTOR(), mesh.lists[0], mesh.lists[1], mesh.lists[2],
+                                  mesh.lists[3], mesh.lists[4], mesh.report, &progress);
+        ASSERT_EQ(mesh.status, ERR_NONE) << c.name;
+        EXPECT_EQ(progress.text, spinnerText(c.searches)) << c.name;
+    }
+}
+
+// Whichever nothrow allocation fails while a glyph is built, on the exact path and on the robust
+// one, CreateGlyph answers ERR_OUT_OF_MEMORY, or, where the failure did no harm, gives the same
+// triangles as without it: never success with triangles missing. In sanitizer builds every
+// triangle and list node is such an allocation; in plain builds the chunks of their storage are.
+TEST(CreateGlyph, ReportsEveryFailedAllocation) {
+    const TTFont font = fontOf({{clockwiseSquare(0, 600), clockwiseSquare(400, 1000)}}, 1000);
+    const struct {
+        double cut;
+        bool exact;
+    } cases[] = {{0, true}, {0.02, false}, {-0.02, false}};
+    for (const auto& c : cases) {
+        AmbrelOptions options = quietOptions();
+        options.frontFaceCut = options.backFaceCut = c.cut;
+        options.frontSideCut = options.backSideCut = 0.02;
+        const std::vector<POLYGON> contours = GlyphContours(font, 1, options.resolution);
+        const auto build = [&](CharacterMesh& mesh) {
+            mesh.status = CreateGlyph(contours, options, VECTOR(), mesh.lists[0], mesh.lists[1],
+                                      mesh.lists[2], mesh.lists[3], mesh.lists[4], mesh.report);
+        };
+        CharacterMesh whole;
+        long allocations = 0;
+        {
+            FailingAllocation counting(-1);
+            build(whole);
+            allocations = counting.count();
+        }
+        ASSERT_EQ(whole.status, ERR_NONE) << c.cut;
+        ASSERT_EQ(whole.report.frontExact, c.exact) << c.cut;
+        ASSERT_FALSE(whole.report.facesDropped) << c.cut;
+        ASSERT_GT(allocations, 0) << c.cut;
+        for (long failing = 0; failing < allocations; ++failing) {
+            CharacterMesh mesh;
+            {
+                FailingAllocation failure(failing);
+                build(mesh);
+            }
+            const std::string what = "cut " + std::to_string(c.cut) + ", allocation " +
+                                     std::to_string(failing) + " of " +
+                                     std::to_string(allocations);
+            if (mesh.status == ERR_OUT_OF_MEMORY) continue;
+            ASSERT_EQ(mesh.status, ERR_NONE) << what;
+            for (int list = 0; list < 5; ++list) {
+                EXPECT_EQ(mesh.lists[list].count, whole.lists[list].count) << what;
+            }
+        }
     }
 }
 
