@@ -1161,11 +1161,11 @@ bool buildSteppedRegion(const std::vector<POLYGON>& placedOutlines,
                 v[k] = fromGrid(stepped.face[t[k].loop][t[k].point], placement, side.zFace);
             }
             // Clockwise, as the faces of outlines run.
-            side.faces->Add(triangle(v[2], v[1], v[0], up, up, up));
+            addOrThrow(*side.faces, triangle(v[2], v[1], v[0], up, up, up));
         }
     }
     for (const BandTriangle& t : stepped.band) {
-        side.bevels->Add(triangle(t.v[0], t.v[1], t.v[2], t.n[0], t.n[1], t.n[2]));
+        addOrThrow(*side.bevels, triangle(t.v[0], t.v[1], t.v[2], t.n[0], t.n[1], t.n[2]));
     }
     return true;
 }
