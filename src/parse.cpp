@@ -5,6 +5,8 @@
 #include <iostream>
 #include <new>
 
+#include "formats.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -172,8 +174,6 @@ bool readChoice(const std::string& value, const Choice (&choices)[N], uint16_t& 
 }
 
 constexpr Choice BEVEL_TYPES[] = {{"ROUND", ROUND}, {"FLAT", FLAT}};
-constexpr Choice FORMATS[] = {{"RAW", RAW}, {"POV", POV},     {"RIB", RIB},
-                              {"DXF", DXF}, {"VIVID", VIVID}, {"RAD", RAD}};
 constexpr Choice MAP_TYPES[] = {{"MAC", MAC}, {"MS", MS}};
 constexpr Choice TRIANGLE_TYPES[] = {{"SMOOTH", SMOOTH}, {"FLAT", FLAT}};
 constexpr Choice X_POSITIONS[] = {{"LEFT", LEFT}, {"CENTER", CENTER}, {"RIGHT", RIGHT}};
@@ -272,7 +272,13 @@ constexpr Keyword KEYWORDS[] = {
      }},
     {"font", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontFileName); }},
     {"font-path", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontPath); }},
-    {"format", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, FORMATS, o.outputFormat); }},
+    {"format",
+     [](const std::string& v, AmbrelOptions& o) {
+         const FormatRecord* format = FindFormatKeyword(v);
+         if (format == nullptr) return false;
+         o.outputFormat = format->code;
+         return true;
+     }},
     {"front-bevel", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.frontBevelOn); }},
     {"front-bevel-texture", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.frontBevelTexture); }},
     {"front-face", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.frontFaceOn); }},
@@ -281,9 +287,21 @@ constexpr Keyword KEYWORDS[] = {
     {"front-side-cut", [](const std::string& v, AmbrelOptions& o) { return readNumber(v, o.frontSideCut); }},
     {"map", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, MAP_TYPES, o.mapType); }},
     {"name", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.objectName); }},
-    {"output", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.outputFileName); }},
+    {"output",
+     [](const std::string& v, AmbrelOptions& o) {
+         o.outputFileNamed = 1;
+         return setText(v, o.outputFileName);
+     }},
     {"output-path", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.outputPath); }},
     {"precision", [](const std::string& v, AmbrelOptions& o) { return readCount(v, o.precision); }},
+    {"scale",
+     [](const std::string& v, AmbrelOptions& o) {
+         // A scale of 0 flattens the solid to a point and a negative one turns it inside out.
+         double scale = 0;
+         if (!readNumber(v, scale) || !(scale > 0)) return false;
+         o.scale = scale;
+         return true;
+     }},
     {"resolution", [](const std::string& v, AmbrelOptions& o) { return readCount(v, o.resolution); }},
     {"side-cut",
      [](const std::string& v, AmbrelOptions& o) {

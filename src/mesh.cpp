@@ -1,0 +1,534 @@
+#include "mesh.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Hash tables: open addressing with linear probing over a power-of-two table at most half full.
+
+// The splitmix64 finaliser: every input bit reaches every output bit.
+uint64_t mix(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+size_t tableSize(size_t entries) {
+    size_t size = 16;
+    while (size < 2 * entries) size <<= 1;
+    return size;
+}
+
+// A coordinate as the bits it is compared by: -0 and 0 are the same point.
+uint64_t coordinateBits(double value) {
+    if (value == 0) value = 0.0;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The positions of one character, each found by its exact coordinates.
+class PositionTable {
+public:
+    explicit PositionTable(size_t most) : slots_(tableSize(most), EMPTY) {}
+
+    // The index of `point` in `positions`, appended when it is new.
+    uint32_t Find(const VECTOR& point, std::vector<VECTOR>& positions) {
+        const uint64_t x = coordinateBits(point.x);
+        const uint64_t y = coordinateBits(point.y);
+        const uint64_t z = coordinateBits(point.z);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = mix(x ^ mix(y ^ mix(z))) & mask;; i = (i + 1) & mask) {
+            const uint32_t slot = slots_[i];
+            if (slot == EMPTY) {
+                slots_[i] = static_cast<uint32_t>(positions.size());
+                positions.push_back(VECTOR(point.x == 0 ? 0.0 : point.x,
+                                           point.y == 0 ? 0.0 : point.y,
+                                           point.z == 0 ? 0.0 : point.z));
+                return slots_[i];
+            }
+            const VECTOR& known = positions[slot];
+            if (coordinateBits(known.x) == x && coordinateBits(known.y) == y &&
+                coordinateBits(known.z) == z)
+                return slot;
+        }
+    }
+
+private:
+    static constexpr uint32_t EMPTY = 0xFFFFFFFFu;
+    std::vector<uint32_t> slots_;
+};
+
+// A value for each 64-bit key (an edge of two corner indices); grows as it fills.
+class EdgeTable {
+public:
+    explicit EdgeTable(size_t expected)
+        : keys_(tableSize(expected), EMPTY), values_(keys_.size(), 0) {}
+
+    // The value of `key`, or null when the key was never inserted.
+    int64_t* Find(uint64_t key) {
+        const size_t mask = keys_.size() - 1;
+        for (size_t i = mix(key) & mask;; i = (i + 1) & mask) {
+            if (keys_[i] == key) return &values_[i];
+            if (keys_[i] == EMPTY) return nullptr;
+        }
+    }
+
+    // The value of `key`, inserted with `initial` when it is new.
+    int64_t& Insert(uint64_t key, int64_t initial) {
+        if (2 * (used_ + 1) > keys_.size()) grow();
+        const size_t mask = keys_.size() - 1;
+        for (size_t i = mix(key) & mask;; i = (i + 1) & mask) {
+            if (keys_[i] == key) return values_[i];
+            if (keys_[i] == EMPTY) {
+                keys_[i] = key;
+                values_[i] = initial;
+                ++used_;
+                return values_[i];
+            }
+        }
+    }
+
+    template <class Visit>
+    void ForEach(Visit visit) const {
+        for (size_t i = 0; i < keys_.size(); ++i)
+            if (keys_[i] != EMPTY) visit(keys_[i], values_[i]);
+    }
+
+private:
+    // No edge joins a corner to itself, so this key never occurs.
+    static constexpr uint64_t EMPTY = ~uint64_t{0};
+
+    void grow() {
+        std::vector<uint64_t> keys(keys_.size() * 2, EMPTY);
+        std::vector<int64_t> values(keys.size(), 0);
+        const size_t mask = keys.size() - 1;
+        for (size_t j = 0; j < keys_.size(); ++j) {
+            if (keys_[j] == EMPTY) continue;
+            size_t i = mix(keys_[j]) & mask;
+            while (keys[i] != EMPTY) i = (i + 1) & mask;
+            keys[i] = keys_[j];
+            values[i] = values_[j];
+        }
+        keys_ = std::move(keys);
+        values_ = std::move(values);
+    }
+
+    std::vector<uint64_t> keys_;
+    std::vector<int64_t> values_;
+    size_t used_ = 0;
+};
+
+uint64_t directedKey(uint32_t from, uint32_t to) { return uint64_t{from} << 32 | to; }
+
+// The same key for both directions of an edge; `forward` tells which one this is.
+uint64_t undirectedKey(uint32_t a, uint32_t b, bool& forward) {
+    forward = a < b;
+    return forward ? directedKey(a, b) : directedKey(b, a);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Triangle predicates
+
+const VECTOR& corner(const CharacterMesh& mesh, const MeshTriangle& t, int k) {
+    return mesh.positions[t.corners[k]];
+}
+
+// The renderer writers' test, so that whatever they would drop the mesh step removes.
+bool isDegenerate(const CharacterMesh& mesh, const MeshTriangle& t) {
+    const VECTOR a = corner(mesh, t, 0) - corner(mesh, t, 1);
+    const VECTOR b = corner(mesh, t, 2) - corner(mesh, t, 1);
+    return Cross(a, b).Length() < DEGENERATE_CROSS;
+}
+
+// Six times the signed volume of the tetrahedron of the triangle and `origin`.
+double volume6(const CharacterMesh& mesh, const MeshTriangle& t, const VECTOR& origin) {
+    const VECTOR a = corner(mesh, t, 0) - origin;
+    const VECTOR b = corner(mesh, t, 1) - origin;
+    const VECTOR c = corner(mesh, t, 2) - origin;
+    return Dot(a, Cross(b, c));
+}
+
+// Reverses a triangle's winding, each corner keeping its normal.
+void reverse(MeshTriangle& t) {
+    std::swap(t.corners[1], t.corners[2]);
+    std::swap(t.normals[1], t.normals[2]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shells: triangles joined through shared edges, kept in a union-find forest.
+
+class Shells {
+public:
+    explicit Shells(size_t count) : parent_(count) {
+        for (size_t i = 0; i < count; ++i) parent_[i] = static_cast<uint32_t>(i);
+    }
+    uint32_t Root(uint32_t t) {
+        while (parent_[t] != t) {
+            parent_[t] = parent_[parent_[t]];
+            t = parent_[t];
+        }
+        return t;
+    }
+    void Join(uint32_t a, uint32_t b) {
+        a = Root(a);
+        b = Root(b);
+        if (a != b) parent_[a < b ? b : a] = a < b ? a : b;  // the smaller index is the root
+    }
+
+private:
+    std::vector<uint32_t> parent_;
+};
+
+// Every triangle's shell root, joining triangles that share an undirected edge.
+std::vector<uint32_t> shellRoots(const CharacterMesh& mesh) {
+    Shells shells(mesh.triangles.size());
+    EdgeTable first(mesh.triangles.size() * 2);
+    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
+        const MeshTriangle& triangle = mesh.triangles[t];
+        for (int k = 0; k < 3; ++k) {
+            bool forward = false;
+            const uint64_t key =
+                undirectedKey(triangle.corners[k], triangle.corners[(k + 1) % 3], forward);
+            const int64_t owner = first.Insert(key, static_cast<int64_t>(t));
+            shells.Join(static_cast<uint32_t>(owner), static_cast<uint32_t>(t));
+        }
+    }
+    std::vector<uint32_t> roots(mesh.triangles.size());
+    for (size_t t = 0; t < roots.size(); ++t) roots[t] = shells.Root(static_cast<uint32_t>(t));
+    return roots;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The steps
+
+// Welds the corners into positions and drops triangles with two equal corners. The back faces
+// are built with the front faces' normal; seen from outside they face -z.
+void weld(const std::vector<const TRIANGLE*>& triangles, const std::vector<uint8_t>& groups,
+          CharacterMesh& mesh) {
+    PositionTable table(3 * triangles.size());
+    mesh.triangles.reserve(triangles.size());
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        const TRIANGLE& source = *triangles[i];
+        MeshTriangle t;
+        t.corners[0] = table.Find(source.vertex1, mesh.positions);
+        t.corners[1] = table.Find(source.vertex2, mesh.positions);
+        t.corners[2] = table.Find(source.vertex3, mesh.positions);
+        if (t.corners[0] == t.corners[1] || t.corners[1] == t.corners[2] ||
+            t.corners[2] == t.corners[0])
+            continue;  // a zero-length edge: the triangle collapses onto it
+        t.group = groups[i];
+        if (t.group == GROUP_BACK_FACES) {
+            t.normals[0] = t.normals[1] = t.normals[2] = VECTOR(0, 0, -1);
+        } else {
+            t.normals[0] = source.normal1;
+            t.normals[1] = source.normal2;
+            t.normals[2] = source.normal3;
+        }
+        mesh.triangles.push_back(t);
+    }
+}
+
+// Winds every triangle like its neighbours, spreading out from each shell's first triangle over
+// the edges that exactly two triangles share, and then turns each shell whose volume comes out
+// negative inside out, so that all of them run counter-clockwise seen from outside.
+void orient(CharacterMesh& mesh) {
+    const size_t count = mesh.triangles.size();
+    // Each undirected edge: its first user (triangle * 2 + forward) and the number of users,
+    // packed as user * 4 + min(users, 3).
+    EdgeTable uses(count * 2);
+    for (size_t t = 0; t < count; ++t) {
+        const MeshTriangle& triangle = mesh.triangles[t];
+        for (int k = 0; k < 3; ++k) {
+            bool forward = false;
+            const uint64_t key =
+                undirectedKey(triangle.corners[k], triangle.corners[(k + 1) % 3], forward);
+            const int64_t user = static_cast<int64_t>(t * 2 + (forward ? 1 : 0));
+            int64_t& entry = uses.Insert(key, -1);
+            if (entry < 0) {
+                entry = user * 4 + 1;
+            } else if ((entry & 3) < 3) {
+                ++entry;
+            }
+        }
+    }
+    // Across each edge with exactly two users, the neighbour and whether it runs the edge the
+    // same way (then one of the two has to be reversed).
+    std::vector<int64_t> across(count * 3, -1);
+    for (size_t t = 0; t < count; ++t) {
+        const MeshTriangle& triangle = mesh.triangles[t];
+        for (int k = 0; k < 3; ++k) {
+            bool forward = false;
+            const uint64_t key =
+                undirectedKey(triangle.corners[k], triangle.corners[(k + 1) % 3], forward);
+            const int64_t entry = *uses.Find(key);
+            if ((entry & 3) != 2) continue;
+            const int64_t firstUser = entry >> 2;
+            const size_t firstTriangle = static_cast<size_t>(firstUser >> 1);
+            if (firstTriangle == t) continue;
+            const bool firstForward = (firstUser & 1) != 0;
+            const int64_t sameWay = firstForward == forward ? 1 : 0;
+            // Record the pair on both sides.
+            across[t * 3 + static_cast<size_t>(k)] = static_cast<int64_t>(firstTriangle) * 2 + sameWay;
+            const MeshTriangle& other = mesh.triangles[firstTriangle];
+            for (int j = 0; j < 3; ++j) {
+                bool otherForward = false;
+                if (undirectedKey(other.corners[j], other.corners[(j + 1) % 3], otherForward) ==
+                    key)
+                    across[firstTriangle * 3 + static_cast<size_t>(j)] =
+                        static_cast<int64_t>(t) * 2 + sameWay;
+            }
+        }
+    }
+
+    std::vector<int8_t> flip(count, -1);
+    std::vector<uint32_t> shellOf(count, 0);
+    std::vector<uint32_t> queue;
+    uint32_t shellCount = 0;
+    for (size_t start = 0; start < count; ++start) {
+        if (flip[start] >= 0) continue;
+        flip[start] = 0;
+        shellOf[start] = shellCount;
+        queue.assign(1, static_cast<uint32_t>(start));
+        for (size_t head = 0; head < queue.size(); ++head) {
+            const uint32_t t = queue[head];
+            for (int k = 0; k < 3; ++k) {
+                const int64_t link = across[t * 3 + static_cast<size_t>(k)];
+                if (link < 0) continue;
+                const size_t n = static_cast<size_t>(link >> 1);
+                if (flip[n] >= 0) continue;  // a conflict shows in the self-check
+                flip[n] = static_cast<int8_t>(flip[t] ^ (link & 1));
+                shellOf[n] = shellCount;
+                queue.push_back(static_cast<uint32_t>(n));
+            }
+        }
+        ++shellCount;
+    }
+    for (size_t t = 0; t < count; ++t)
+        if (flip[t] == 1) reverse(mesh.triangles[t]);
+
+    // Volumes are summed about a point of each shell, which keeps the terms small.
+    std::vector<double> volume(shellCount, 0);
+    std::vector<VECTOR> origin(shellCount);
+    std::vector<bool> seen(shellCount, false);
+    for (size_t t = 0; t < count; ++t) {
+        const uint32_t s = shellOf[t];
+        if (!seen[s]) {
+            origin[s] = corner(mesh, mesh.triangles[t], 0);
+            seen[s] = true;
+        }
+        volume[s] += volume6(mesh, mesh.triangles[t], origin[s]);
+    }
+    for (size_t t = 0; t < count; ++t)
+        if (volume[shellOf[t]] < 0) reverse(mesh.triangles[t]);
+}
+
+// Most rounds of edge flips: a flip can leave a new degenerate triangle behind (two collinear
+// triangles side by side), which the next round takes up; real glyphs need two or three.
+constexpr int FLIP_ROUNDS = 16;
+
+// Removes degenerate triangles by flipping each one's longest edge with the triangle across it.
+// A degenerate triangle u, v, w with longest edge u->v has w on that edge; the neighbour v, u, x
+// and it become v, w, x and w, u, x, which lie in the neighbour's plane and close the seam that
+// w would otherwise leave open.
+void flipDegenerates(CharacterMesh& mesh) {
+    std::vector<uint32_t> degenerate;
+    for (size_t t = 0; t < mesh.triangles.size(); ++t)
+        if (isDegenerate(mesh, mesh.triangles[t])) degenerate.push_back(static_cast<uint32_t>(t));
+    if (degenerate.empty()) return;
+
+    EdgeTable owner(mesh.triangles.size() * 3);
+    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
+        const MeshTriangle& triangle = mesh.triangles[t];
+        for (int k = 0; k < 3; ++k)
+            owner.Insert(directedKey(triangle.corners[k], triangle.corners[(k + 1) % 3]),
+                         static_cast<int64_t>(t));
+    }
+    const auto ownerOf = [&owner](uint32_t from, uint32_t to) -> int64_t {
+        const int64_t* found = owner.Find(directedKey(from, to));
+        return found ? *found : -1;
+    };
+
+    for (int round = 0; round < FLIP_ROUNDS && !degenerate.empty(); ++round) {
+        std::vector<uint32_t> next;
+        for (uint32_t t : degenerate) {
+            MeshTriangle& a = mesh.triangles[t];
+            if (!isDegenerate(mesh, a)) continue;
+            int longest = 0;
+            double longestLength = -1;
+            for (int k = 0; k < 3; ++k) {
+                const double length = (corner(mesh, a, (k + 1) % 3) - corner(mesh, a, k)).Length();
+                if (length > longestLength) {
+                    longestLength = length;
+                    longest = k;
+                }
+            }
+            const uint32_t u = a.corners[longest];
+            const uint32_t v = a.corners[(longest + 1) % 3];
+            const uint32_t w = a.corners[(longest + 2) % 3];
+            const int64_t across = ownerOf(v, u);
+            if (across < 0 || across == static_cast<int64_t>(t)) {
+                next.push_back(t);
+                continue;
+            }
+            MeshTriangle& b = mesh.triangles[static_cast<size_t>(across)];
+            int j = 0;
+            while (j < 3 && !(b.corners[j] == v && b.corners[(j + 1) % 3] == u)) ++j;
+            if (j == 3) continue;  // not reached: the table says b runs v->u
+            const uint32_t x = b.corners[(j + 2) % 3];
+            if (x == w || ownerOf(w, x) >= 0 || ownerOf(x, w) >= 0) {
+                next.push_back(t);
+                continue;  // the flip would duplicate an edge
+            }
+            const VECTOR normalV = b.normals[j];
+            const VECTOR normalU = b.normals[(j + 1) % 3];
+            const VECTOR normalX = b.normals[(j + 2) % 3];
+            // w lies on u-v: it takes the neighbour's normal at the nearer end.
+            const VECTOR& pw = mesh.positions[w];
+            const bool nearerU =
+                (pw - mesh.positions[u]).Length() < (pw - mesh.positions[v]).Length();
+            const VECTOR normalOnEdge = nearerU ? normalU : normalV;
+            const uint8_t group = b.group;
+
+            a.corners[0] = v, a.corners[1] = w, a.corners[2] = x;
+            a.normals[0] = normalV, a.normals[1] = normalOnEdge, a.normals[2] = normalX;
+            a.group = group;
+            b.corners[0] = w, b.corners[1] = u, b.corners[2] = x;
+            b.normals[0] = normalOnEdge, b.normals[1] = normalU, b.normals[2] = normalX;
+            b.group = group;
+
+            owner.Insert(directedKey(u, v), -1) = -1;
+            owner.Insert(directedKey(v, u), -1) = -1;
+            owner.Insert(directedKey(v, w), -1) = t;
+            owner.Insert(directedKey(w, x), -1) = t;
+            owner.Insert(directedKey(x, v), -1) = t;
+            owner.Insert(directedKey(w, u), -1) = across;
+            owner.Insert(directedKey(u, x), -1) = across;
+            owner.Insert(directedKey(x, w), -1) = across;
+            if (isDegenerate(mesh, a)) next.push_back(t);
+            if (isDegenerate(mesh, b)) next.push_back(static_cast<uint32_t>(across));
+        }
+        if (next.size() == degenerate.size()) {
+            // Nothing changed in a whole round: what is left cannot be flipped away.
+            bool same = true;
+            for (size_t i = 0; i < next.size() && same; ++i) same = next[i] == degenerate[i];
+            if (same) break;
+        }
+        degenerate = std::move(next);
+    }
+}
+
+// "3 open edges", "1 open edge".
+std::string counted(size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+VECTOR FaceNormal(const CharacterMesh& mesh, const MeshTriangle& triangle) {
+    const VECTOR a = corner(mesh, triangle, 1) - corner(mesh, triangle, 0);
+    const VECTOR b = corner(mesh, triangle, 2) - corner(mesh, triangle, 0);
+    return Cross(a, b).Normalized();
+}
+
+std::string CheckMesh(CharacterMesh& mesh) {
+    // Each undirected edge: its uses in the direction from the smaller corner index (low 32
+    // bits) and in the other direction (high 32 bits).
+    EdgeTable uses(mesh.triangles.size() * 2);
+    size_t degenerate = 0;
+    for (const MeshTriangle& triangle : mesh.triangles) {
+        if (isDegenerate(mesh, triangle)) ++degenerate;
+        for (int k = 0; k < 3; ++k) {
+            bool forward = false;
+            const uint64_t key =
+                undirectedKey(triangle.corners[k], triangle.corners[(k + 1) % 3], forward);
+            uses.Insert(key, 0) += forward ? 1 : int64_t{1} << 32;
+        }
+    }
+    size_t open = 0, crowded = 0, sameWay = 0;
+    uses.ForEach([&](uint64_t, int64_t count) {
+        const int64_t forward = count & 0xFFFFFFFF;
+        const int64_t backward = count >> 32;
+        if (forward + backward == 1) {
+            ++open;
+        } else if (forward + backward > 2) {
+            ++crowded;
+        } else if (forward != 1) {
+            ++sameWay;
+        }
+    });
+
+    const std::vector<uint32_t> roots = shellRoots(mesh);
+    std::vector<double> volume(mesh.triangles.size(), 0);
+    mesh.shells = 0;
+    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
+        if (roots[t] == t) ++mesh.shells;
+        const MeshTriangle& root = mesh.triangles[roots[t]];
+        volume[roots[t]] += volume6(mesh, mesh.triangles[t], corner(mesh, root, 0));
+    }
+    size_t hollow = 0;
+    for (size_t t = 0; t < mesh.triangles.size(); ++t)
+        if (roots[t] == t && !(volume[t] > 0)) ++hollow;
+
+    std::string failure;
+    const auto add = [&failure](size_t count, const char* one, const char* many) {
+        if (count == 0) return;
+        if (!failure.empty()) failure += ", ";
+        failure += counted(count, one, many);
+    };
+    add(open, "open edge", "open edges");
+    add(crowded, "edge used by more than two triangles", "edges used by more than two triangles");
+    add(sameWay, "edge used twice in the same direction", "edges used twice in the same direction");
+    add(degenerate, "degenerate triangle", "degenerate triangles");
+    add(hollow, "shell without positive volume", "shells without positive volume");
+    return failure;
+}
+
+void MeshCharacter(const std::vector<const TRIANGLE*>& triangles,
+                   const std::vector<uint8_t>& triangleGroups, CharacterMesh& mesh) {
+    weld(triangles, triangleGroups, mesh);
+    orient(mesh);
+    flipDegenerates(mesh);
+    mesh.failure = CheckMesh(mesh);
+}
+
+void BuildMesh(const TriangleGroups& groups, const AmbrelOptions& options, ObjectMesh& mesh) {
+    std::vector<CharacterSpan> spans = groups.characters;
+    if (spans.empty()) {
+        CharacterSpan all;
+        all.code = options.charCode;
+        for (int group = 0; group < GROUP_COUNT; ++group) all.ends[group] = groups[group].count;
+        spans.push_back(all);
+    }
+    const TRIANGLENODE* node[GROUP_COUNT];
+    int32_t taken[GROUP_COUNT] = {};
+    bool present[GROUP_COUNT];
+    for (int group = 0; group < GROUP_COUNT; ++group) {
+        node[group] = groups[group].first.get();
+        present[group] = IsGroupPresent(options, group);
+    }
+    std::vector<const TRIANGLE*> triangles;
+    std::vector<uint8_t> triangleGroups;
+    mesh.characters.reserve(spans.size());
+    for (const CharacterSpan& span : spans) {
+        triangles.clear();
+        triangleGroups.clear();
+        for (int group = 0; group < GROUP_COUNT; ++group) {
+            for (; taken[group] < span.ends[group] && node[group]; ++taken[group]) {
+                if (present[group] && node[group]->triangle) {
+                    triangles.push_back(node[group]->triangle.get());
+                    triangleGroups.push_back(static_cast<uint8_t>(group));
+                }
+                node[group] = node[group]->next.get();
+            }
+        }
+        mesh.characters.emplace_back();
+        mesh.characters.back().code = span.code;
+        MeshCharacter(triangles, triangleGroups, mesh.characters.back());
+    }
+}
