@@ -471,8 +471,10 @@ std::string CheckMesh(CharacterMesh& mesh) {
         const MeshTriangle& root = mesh.triangles[roots[t]];
         volume[roots[t]] += volume6(mesh, mesh.triangles[t], corner(mesh, root, 0));
     }
+    // An open surface encloses no volume to speak of: the sign is only asked of closed shells.
     size_t hollow = 0;
-    for (size_t t = 0; t < mesh.triangles.size(); ++t)
+    const bool closed = open == 0 && crowded == 0 && sameWay == 0;
+    for (size_t t = 0; t < mesh.triangles.size() && closed; ++t)
         if (roots[t] == t && !(volume[t] > 0)) ++hollow;
 
     std::string failure;

@@ -11,7 +11,8 @@
 // - every undirected edge is used by exactly two triangles, in opposite directions;
 // - no triangle is degenerate (the renderer writers' test: a cross product of its edges shorter
 //   than DEGENERATE_CROSS);
-// - every shell (set of triangles connected through their edges) has positive volume.
+// - every shell (set of triangles connected through their edges) has positive volume (asked only
+//   once every edge is sound, since an open surface encloses no volume).
 // A character that fails keeps its mesh as far as the step got; `failure` says what failed.
 // Every stage is linear in the number of triangles: positions and edges are found by hashing.
 #ifndef AMBREL_MESH_H
