@@ -6,6 +6,7 @@
 #include "build.h"
 #include "geometry.h"
 #include "output.h"
+#include "support/font_contours.h"
 
 namespace glyphfile {
 
@@ -14,9 +15,10 @@ std::string Write(TTFont& font, uint16_t code, const AmbrelOptions& options,
     const uint16_t glyph = font.getGlyphIndex(code);
     TriangleGroups groups;
     GlyphReport built;
-    status = CreateGlyph(font, glyph, options, VECTOR(), groups[GROUP_FRONT_FACES],
-                         groups[GROUP_BACK_FACES], groups[GROUP_FRONT_BEVELS],
-                         groups[GROUP_BACK_BEVELS], groups[GROUP_SIDES], built);
+    status = CreateGlyph(GlyphContours(font, glyph, options.resolution), options, VECTOR(),
+                         groups[GROUP_FRONT_FACES], groups[GROUP_BACK_FACES],
+                         groups[GROUP_FRONT_BEVELS], groups[GROUP_BACK_BEVELS],
+                         groups[GROUP_SIDES], built);
     if (report) *report = built;
     if (status != ERR_NONE) return std::string();
     std::ostringstream out;
