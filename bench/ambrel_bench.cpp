@@ -21,6 +21,7 @@
 
 #include "build.h"
 #include "geometry.h"
+#include "mesh.h"
 #include "output.h"
 #include "support/face_polygons.h"
 #include "support/font_contours.h"
@@ -290,6 +291,42 @@ void BM_OutputTriangles(benchmark::State& state, uint16_t format, uint16_t trian
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+// The mesh step over the ASCII string's faces and walls, taken as one character: welding,
+// orientation, the flips and the self-check.
+void BM_MeshStep(benchmark::State& state) {
+    GlyphLists& lists = asciiLists();
+    if (lists.count() == 0) {
+        state.SkipWithError("cannot load the regular font");
+        return;
+    }
+    std::vector<const TRIANGLE*> triangles;
+    std::vector<uint8_t> groups;
+    const struct {
+        const TRIANGLELIST* list;
+        int group;
+    } parts[] = {{&lists.frontFaces, GROUP_FRONT_FACES},
+                 {&lists.backFaces, GROUP_BACK_FACES},
+                 {&lists.sides, GROUP_SIDES}};
+    for (const auto& part : parts) {
+        for (const TRIANGLENODE* node = part.list->first.get(); node; node = node->next.get()) {
+            triangles.push_back(node->triangle.get());
+            groups.push_back(static_cast<uint8_t>(part.group));
+        }
+    }
+    std::string failure;
+    for (auto _ : state) {
+        CharacterMesh mesh;
+        MeshCharacter(triangles, groups, mesh);
+        failure = mesh.failure;
+        benchmark::DoNotOptimize(mesh.triangles.data());
+    }
+    state.counters["triangles/s"] = benchmark::Counter(
+        static_cast<double>(triangles.size()) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+    state.counters["triangles"] = static_cast<double>(triangles.size());
+    if (!failure.empty()) state.SetLabel("self-check: " + failure);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The whole run, and the floor: the same numbers formatted and written with nothing else
 
@@ -444,6 +481,7 @@ int main(int argc, char** argv) {
                                      BM_OutputTriangles, writer.format, writer.triangleType)
             ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("MeshStep/ascii", BM_MeshStep)->Unit(benchmark::kMillisecond);
     const std::string ascii = printableAsciiText();
     benchmark::RegisterBenchmark("Floor/ascii", BM_Floor, ascii, Formatter::STANDARD)
         ->Arg(5)->Arg(50)->ArgName("resolution")->Unit(benchmark::kMillisecond);
