@@ -1,5 +1,6 @@
 #include "mesh.h"
 
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -64,63 +65,78 @@ private:
     std::vector<uint32_t> slots_;
 };
 
-// A value for each 64-bit key (an edge of two corner indices); grows as it fills.
+// A value for each 64-bit key (an edge of two corner indices); grows as it fills. Keys and
+// values lie side by side, so that a probe touches one cache line.
 class EdgeTable {
 public:
-    explicit EdgeTable(size_t expected)
-        : keys_(tableSize(expected), EMPTY), values_(keys_.size(), 0) {}
+    explicit EdgeTable(size_t expected) : slots_(tableSize(expected)) { shift_ = shiftFor(slots_.size()); }
 
     // The value of `key`, or null when the key was never inserted.
     int64_t* Find(uint64_t key) {
-        const size_t mask = keys_.size() - 1;
-        for (size_t i = mix(key) & mask;; i = (i + 1) & mask) {
-            if (keys_[i] == key) return &values_[i];
-            if (keys_[i] == EMPTY) return nullptr;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = slot(key);; i = (i + 1) & mask) {
+            if (slots_[i].key == key) return &slots_[i].value;
+            if (slots_[i].key == EMPTY) return nullptr;
         }
     }
 
     // The value of `key`, inserted with `initial` when it is new.
     int64_t& Insert(uint64_t key, int64_t initial) {
-        if (2 * (used_ + 1) > keys_.size()) grow();
-        const size_t mask = keys_.size() - 1;
-        for (size_t i = mix(key) & mask;; i = (i + 1) & mask) {
-            if (keys_[i] == key) return values_[i];
-            if (keys_[i] == EMPTY) {
-                keys_[i] = key;
-                values_[i] = initial;
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = slot(key);; i = (i + 1) & mask) {
+            if (slots_[i].key == key) return slots_[i].value;
+            if (slots_[i].key == EMPTY) {
+                slots_[i].key = key;
+                slots_[i].value = initial;
                 ++used_;
-                return values_[i];
+                return slots_[i].value;
             }
         }
     }
 
     template <class Visit>
     void ForEach(Visit visit) const {
-        for (size_t i = 0; i < keys_.size(); ++i)
-            if (keys_[i] != EMPTY) visit(keys_[i], values_[i]);
+        for (const Slot& entry : slots_)
+            if (entry.key != EMPTY) visit(entry.key, entry.value);
     }
 
 private:
     // No edge joins a corner to itself, so this key never occurs.
     static constexpr uint64_t EMPTY = ~uint64_t{0};
 
-    void grow() {
-        std::vector<uint64_t> keys(keys_.size() * 2, EMPTY);
-        std::vector<int64_t> values(keys.size(), 0);
-        const size_t mask = keys.size() - 1;
-        for (size_t j = 0; j < keys_.size(); ++j) {
-            if (keys_[j] == EMPTY) continue;
-            size_t i = mix(keys_[j]) & mask;
-            while (keys[i] != EMPTY) i = (i + 1) & mask;
-            keys[i] = keys_[j];
-            values[i] = values_[j];
-        }
-        keys_ = std::move(keys);
-        values_ = std::move(values);
+    class Slot {
+    public:
+        uint64_t key = EMPTY;
+        int64_t value = 0;
+    };
+
+    static int shiftFor(size_t size) {
+        int bits = 0;
+        while ((size_t{1} << bits) < size) ++bits;
+        return 64 - bits;
     }
 
-    std::vector<uint64_t> keys_;
-    std::vector<int64_t> values_;
+    // Fibonacci hashing: the golden-ratio multiple's top bits spread neighbouring indices.
+    size_t slot(uint64_t key) const {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_);
+    }
+
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.size() * 2, Slot());
+        shift_ = shiftFor(slots_.size());
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& entry : old) {
+            if (entry.key == EMPTY) continue;
+            size_t i = slot(entry.key);
+            while (slots_[i].key != EMPTY) i = (i + 1) & mask;
+            slots_[i] = entry;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    int shift_ = 0;
     size_t used_ = 0;
 };
 
@@ -133,7 +149,18 @@ uint64_t undirectedKey(uint32_t a, uint32_t b, bool& forward) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Triangle predicates
+// Triangle predicates. The vector arithmetic is written out here, in the same order as VECTOR's
+// own, so that it inlines: the mesh step runs it for every triangle several times.
+
+VECTOR minus(const VECTOR& a, const VECTOR& b) { return VECTOR(a.x - b.x, a.y - b.y, a.z - b.z); }
+
+VECTOR cross(const VECTOR& a, const VECTOR& b) {
+    return VECTOR(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+double dot(const VECTOR& a, const VECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+double length(const VECTOR& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 const VECTOR& corner(const CharacterMesh& mesh, const MeshTriangle& t, int k) {
     return mesh.positions[t.corners[k]];
@@ -141,17 +168,17 @@ const VECTOR& corner(const CharacterMesh& mesh, const MeshTriangle& t, int k) {
 
 // The renderer writers' test, so that whatever they would drop the mesh step removes.
 bool isDegenerate(const CharacterMesh& mesh, const MeshTriangle& t) {
-    const VECTOR a = corner(mesh, t, 0) - corner(mesh, t, 1);
-    const VECTOR b = corner(mesh, t, 2) - corner(mesh, t, 1);
-    return Cross(a, b).Length() < DEGENERATE_CROSS;
+    const VECTOR a = minus(corner(mesh, t, 0), corner(mesh, t, 1));
+    const VECTOR b = minus(corner(mesh, t, 2), corner(mesh, t, 1));
+    return length(cross(a, b)) < DEGENERATE_CROSS;
 }
 
 // Six times the signed volume of the tetrahedron of the triangle and `origin`.
 double volume6(const CharacterMesh& mesh, const MeshTriangle& t, const VECTOR& origin) {
-    const VECTOR a = corner(mesh, t, 0) - origin;
-    const VECTOR b = corner(mesh, t, 1) - origin;
-    const VECTOR c = corner(mesh, t, 2) - origin;
-    return Dot(a, Cross(b, c));
+    const VECTOR a = minus(corner(mesh, t, 0), origin);
+    const VECTOR b = minus(corner(mesh, t, 1), origin);
+    const VECTOR c = minus(corner(mesh, t, 2), origin);
+    return dot(a, cross(b, c));
 }
 
 // Reverses a triangle's winding, each corner keeping its normal.
@@ -184,25 +211,6 @@ public:
 private:
     std::vector<uint32_t> parent_;
 };
-
-// Every triangle's shell root, joining triangles that share an undirected edge.
-std::vector<uint32_t> shellRoots(const CharacterMesh& mesh) {
-    Shells shells(mesh.triangles.size());
-    EdgeTable first(mesh.triangles.size() * 2);
-    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
-        const MeshTriangle& triangle = mesh.triangles[t];
-        for (int k = 0; k < 3; ++k) {
-            bool forward = false;
-            const uint64_t key =
-                undirectedKey(triangle.corners[k], triangle.corners[(k + 1) % 3], forward);
-            const int64_t owner = first.Insert(key, static_cast<int64_t>(t));
-            shells.Join(static_cast<uint32_t>(owner), static_cast<uint32_t>(t));
-        }
-    }
-    std::vector<uint32_t> roots(mesh.triangles.size());
-    for (size_t t = 0; t < roots.size(); ++t) roots[t] = shells.Root(static_cast<uint32_t>(t));
-    return roots;
-}
 
 // ---------------------------------------------------------------------------------------------
 // The steps
@@ -241,7 +249,7 @@ void orient(CharacterMesh& mesh) {
     const size_t count = mesh.triangles.size();
     // Each undirected edge: its first user (triangle * 2 + forward) and the number of users,
     // packed as user * 4 + min(users, 3).
-    EdgeTable uses(count * 2);
+    EdgeTable uses(count + count / 2);
     for (size_t t = 0; t < count; ++t) {
         const MeshTriangle& triangle = mesh.triangles[t];
         for (int k = 0; k < 3; ++k) {
@@ -362,9 +370,9 @@ void flipDegenerates(CharacterMesh& mesh) {
             int longest = 0;
             double longestLength = -1;
             for (int k = 0; k < 3; ++k) {
-                const double length = (corner(mesh, a, (k + 1) % 3) - corner(mesh, a, k)).Length();
-                if (length > longestLength) {
-                    longestLength = length;
+                const double edge = length(minus(corner(mesh, a, (k + 1) % 3), corner(mesh, a, k)));
+                if (edge > longestLength) {
+                    longestLength = edge;
                     longest = k;
                 }
             }
@@ -437,23 +445,31 @@ VECTOR FaceNormal(const CharacterMesh& mesh, const MeshTriangle& triangle) {
 }
 
 std::string CheckMesh(CharacterMesh& mesh) {
-    // Each undirected edge: its uses in the direction from the smaller corner index (low 32
-    // bits) and in the other direction (high 32 bits).
-    EdgeTable uses(mesh.triangles.size() * 2);
+    // Each undirected edge: its uses in the direction from the smaller corner index (bits 0 to
+    // 15) and in the other direction (bits 16 to 31), each counted up to 0xFFFF, and its first
+    // triangle (the high 32 bits), which joins the shells of all triangles that share the edge.
+    constexpr int64_t MOST_USES = 0xFFFF;
+    const size_t count = mesh.triangles.size();
+    EdgeTable uses(count + count / 2);
+    Shells shells(count);
     size_t degenerate = 0;
-    for (const MeshTriangle& triangle : mesh.triangles) {
+    for (size_t t = 0; t < count; ++t) {
+        const MeshTriangle& triangle = mesh.triangles[t];
         if (isDegenerate(mesh, triangle)) ++degenerate;
         for (int k = 0; k < 3; ++k) {
             bool forward = false;
             const uint64_t key =
                 undirectedKey(triangle.corners[k], triangle.corners[(k + 1) % 3], forward);
-            uses.Insert(key, 0) += forward ? 1 : int64_t{1} << 32;
+            int64_t& entry = uses.Insert(key, static_cast<int64_t>(t) << 32);
+            const int shift = forward ? 0 : 16;
+            if (((entry >> shift) & MOST_USES) < MOST_USES) entry += int64_t{1} << shift;
+            shells.Join(static_cast<uint32_t>(entry >> 32), static_cast<uint32_t>(t));
         }
     }
     size_t open = 0, crowded = 0, sameWay = 0;
-    uses.ForEach([&](uint64_t, int64_t count) {
-        const int64_t forward = count & 0xFFFFFFFF;
-        const int64_t backward = count >> 32;
+    uses.ForEach([&](uint64_t, int64_t entry) {
+        const int64_t forward = entry & MOST_USES;
+        const int64_t backward = (entry >> 16) & MOST_USES;
         if (forward + backward == 1) {
             ++open;
         } else if (forward + backward > 2) {
@@ -463,10 +479,11 @@ std::string CheckMesh(CharacterMesh& mesh) {
         }
     });
 
-    const std::vector<uint32_t> roots = shellRoots(mesh);
-    std::vector<double> volume(mesh.triangles.size(), 0);
+    std::vector<double> volume(count, 0);
     mesh.shells = 0;
-    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
+    std::vector<uint32_t> roots(count);
+    for (size_t t = 0; t < count; ++t) {
+        roots[t] = shells.Root(static_cast<uint32_t>(t));
         if (roots[t] == t) ++mesh.shells;
         const MeshTriangle& root = mesh.triangles[roots[t]];
         volume[roots[t]] += volume6(mesh, mesh.triangles[t], corner(mesh, root, 0));
@@ -478,10 +495,10 @@ std::string CheckMesh(CharacterMesh& mesh) {
         if (roots[t] == t && !(volume[t] > 0)) ++hollow;
 
     std::string failure;
-    const auto add = [&failure](size_t count, const char* one, const char* many) {
-        if (count == 0) return;
+    const auto add = [&failure](size_t found, const char* one, const char* many) {
+        if (found == 0) return;
         if (!failure.empty()) failure += ", ";
-        failure += counted(count, one, many);
+        failure += counted(found, one, many);
     };
     add(open, "open edge", "open edges");
     add(crowded, "edge used by more than two triangles", "edges used by more than two triangles");
