@@ -835,10 +835,9 @@ void writeObject(std::ostream& out, const AmbrelOptions& options, const Triangle
     WriteTextObject(out, options, groups, box);
 }
 
-uint16_t outputObjects(std::ostream& out, TTFont& font, const AmbrelOptions& options) {
-    out.precision(options.precision);
-
-    BOUNDINGBOX box;
+// Lays out and generates the whole object into `lists`, with the progress text.
+uint16_t generateTextObject(TTFont& font, const AmbrelOptions& options, TriangleGroups& lists,
+                            BOUNDINGBOX& box) {
     if (options.stringMode()) {
         layoutString(font, options.stringCodes, box);
     } else {
@@ -846,13 +845,20 @@ uint16_t outputObjects(std::ostream& out, TTFont& font, const AmbrelOptions& opt
     }
     const VECTOR pen = alignObject(options, box);
 
-    TriangleGroups lists;
     if (options.verbose) std::cout << "Generating triangles...[" << std::flush;
     const uint16_t status = generateObject(font, options, pen, lists);
     // A failure leaves the progress line open for the driver's report.
     if (status != ERR_NONE) return status;
     if (options.verbose) std::cout << "]...Done!\n" << std::flush;
+    return ERR_NONE;
+}
 
+uint16_t outputObjects(std::ostream& out, TTFont& font, const AmbrelOptions& options) {
+    out.precision(options.precision);
+    BOUNDINGBOX box;
+    TriangleGroups lists;
+    const uint16_t status = generateTextObject(font, options, lists, box);
+    if (status != ERR_NONE) return status;
     writeObject(out, options, lists, box);
     if (options.verbose) std::cout << "Done!\n" << std::flush;
     lists.Empty();
@@ -912,6 +918,15 @@ void WriteTextObject(std::ostream& out, const AmbrelOptions& options, const Tria
 uint16_t OutputObjects(std::ostream& out, TTFont& font, const AmbrelOptions& options) {
     try {
         return outputObjects(out, font, options);
+    } catch (const std::bad_alloc&) {
+        return ERR_OUT_OF_MEMORY;
+    }
+}
+
+uint16_t GenerateTextObject(TTFont& font, const AmbrelOptions& options, TriangleGroups& groups,
+                            BOUNDINGBOX& box) {
+    try {
+        return generateTextObject(font, options, groups, box);
     } catch (const std::bad_alloc&) {
         return ERR_OUT_OF_MEMORY;
     }

@@ -71,4 +71,10 @@ void WriteTextObject(std::ostream& out, const AmbrelOptions& options, const Tria
 // (nothing is written then). A mesh file that cannot be made sets the stream's badbit.
 uint16_t OutputObjects(std::ostream& out, TTFont& font, const AmbrelOptions& options);
 
+// The first half of OutputObjects: lays out and generates the object into `groups` (each
+// character's end recorded) and gives its aligned box, with the same progress text; nothing is
+// written. Returns ERR_NONE or the first failure of a mesh builder.
+uint16_t GenerateTextObject(TTFont& font, const AmbrelOptions& options, TriangleGroups& groups,
+                            BOUNDINGBOX& box);
+
 #endif
