@@ -234,6 +234,29 @@ TEST(MeshFormats, ScaleMultipliesEveryCoordinate) {
         EXPECT_NEAR(ten.vertices[i], 10 * one.vertices[i], 1e-5) << i;
 }
 
+// OBJ carries the builders' normals with smooth triangles (the back faces' pointing to -z) and
+// none with flat ones; each part is a group with its material.
+TEST(MeshFormats, ObjNormalsFollowTheTriangleType) {
+    if (!HaveFont("dejavu/DejaVuSans.ttf")) GTEST_SKIP() << "DejaVu Sans is not installed";
+    TempDir dir;
+    for (const char* type : {"SMOOTH", "FLAT"})
+        RunProgram(dir, "dejavu/DejaVuSans.ttf",
+                   {"char=O", "format=OBJ", "verbose=OFF", std::string("triangle-type=") + type,
+                    std::string("output=") + type, "side-texture=Brushed Steel"});
+    const std::string smooth = ReadFile(dir.file("SMOOTH"));
+    const std::string flat = ReadFile(dir.file("FLAT"));
+    for (const std::string* text : {&smooth, &flat}) {
+        EXPECT_EQ(text->find("# Ambrel Version 1.51\no AMBREL_OBJECT\nv "), 0u);
+        EXPECT_NE(text->find("\ng front_faces\nusemtl front_faces\nf "), std::string::npos);
+        EXPECT_NE(text->find("\ng back_faces\nusemtl back_faces\nf "), std::string::npos);
+        EXPECT_NE(text->find("\ng sides\nusemtl Brushed_Steel\nf "), std::string::npos);
+    }
+    EXPECT_NE(smooth.find("\nvn 0 0 -1\n"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(smooth, std::regex("\nf [0-9]+//[0-9]+ [0-9]+//[0-9]+ [0-9]+//[0-9]+\n")));
+    EXPECT_EQ(flat.find("\nvn "), std::string::npos);
+    EXPECT_TRUE(std::regex_search(flat, std::regex("\nf [0-9]+ [0-9]+ [0-9]+\n")));
+}
+
 // Walls that meet no bevel leave the solid open along the band: the self-check names each such
 // character, the file is written all the same and the run succeeds.
 TEST(MeshFormats, AnOpenCharacterIsNamedAndWritten) {
