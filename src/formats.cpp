@@ -23,7 +23,11 @@ const FormatRecord FORMATS[] = {
      Write3mfFile},
 };
 
+static_assert(sizeof FORMATS / sizeof FORMATS[0] == FORMAT_COUNT, "FORMAT_COUNT counts the table");
+
 }  // namespace
+
+const FormatRecord& FormatAt(size_t index) { return FORMATS[index]; }
 
 void TriangleGroups::EndCharacter(uint16_t code) {
     CharacterSpan span;

@@ -84,6 +84,10 @@ public:
     MeshWriter writeMesh;         // set for the mesh formats
 };
 
+// The number of formats, and each record in the table's order (renderer formats first).
+constexpr size_t FORMAT_COUNT = 11;
+const FormatRecord& FormatAt(size_t index);
+
 // The record of a format code, or null for a code that is no format.
 const FormatRecord* FindFormat(uint16_t code);
 // The record whose keyword is `keyword` (compared exactly), or null.
