@@ -247,8 +247,12 @@ void weld(const std::vector<const TRIANGLE*>& triangles, const std::vector<uint8
 // negative inside out, so that all of them run counter-clockwise seen from outside.
 void orient(CharacterMesh& mesh) {
     const size_t count = mesh.triangles.size();
-    // Each undirected edge: its first user (triangle * 2 + forward) and the number of users,
-    // packed as user * 4 + min(users, 3).
+    // Across each triangle edge (triangle * 3 + corner) that exactly two triangles use: the
+    // other's edge and whether both run it the same way (then one of them has to be reversed),
+    // packed as edge * 2 + sameWay.
+    std::vector<int64_t> across(count * 3, -1);
+    // Each undirected edge: its first user's edge, whether that runs from the smaller corner
+    // index, and the number of users up to 3, packed as edge * 8 + forward * 4 + users.
     EdgeTable uses(count + count / 2);
     for (size_t t = 0; t < count; ++t) {
         const MeshTriangle& triangle = mesh.triangles[t];
@@ -256,41 +260,24 @@ void orient(CharacterMesh& mesh) {
             bool forward = false;
             const uint64_t key =
                 undirectedKey(triangle.corners[k], triangle.corners[(k + 1) % 3], forward);
-            const int64_t user = static_cast<int64_t>(t * 2 + (forward ? 1 : 0));
+            const int64_t edge = static_cast<int64_t>(t * 3 + static_cast<size_t>(k));
             int64_t& entry = uses.Insert(key, -1);
             if (entry < 0) {
-                entry = user * 4 + 1;
-            } else if ((entry & 3) < 3) {
-                ++entry;
+                entry = edge * 8 + (forward ? 4 : 0) + 1;
+                continue;
             }
-        }
-    }
-    // Across each edge with exactly two users, the neighbour and whether it runs the edge the
-    // same way (then one of the two has to be reversed).
-    std::vector<int64_t> across(count * 3, -1);
-    for (size_t t = 0; t < count; ++t) {
-        const MeshTriangle& triangle = mesh.triangles[t];
-        for (int k = 0; k < 3; ++k) {
-            bool forward = false;
-            const uint64_t key =
-                undirectedKey(triangle.corners[k], triangle.corners[(k + 1) % 3], forward);
-            const int64_t entry = *uses.Find(key);
-            if ((entry & 3) != 2) continue;
-            const int64_t firstUser = entry >> 2;
-            const size_t firstTriangle = static_cast<size_t>(firstUser >> 1);
-            if (firstTriangle == t) continue;
-            const bool firstForward = (firstUser & 1) != 0;
-            const int64_t sameWay = firstForward == forward ? 1 : 0;
-            // Record the pair on both sides.
-            across[t * 3 + static_cast<size_t>(k)] = static_cast<int64_t>(firstTriangle) * 2 + sameWay;
-            const MeshTriangle& other = mesh.triangles[firstTriangle];
-            for (int j = 0; j < 3; ++j) {
-                bool otherForward = false;
-                if (undirectedKey(other.corners[j], other.corners[(j + 1) % 3], otherForward) ==
-                    key)
-                    across[firstTriangle * 3 + static_cast<size_t>(j)] =
-                        static_cast<int64_t>(t) * 2 + sameWay;
+            const int64_t users = entry & 3;
+            const int64_t first = entry >> 3;
+            if (users == 1) {
+                const int64_t sameWay = ((entry & 4) != 0) == forward ? 1 : 0;
+                across[static_cast<size_t>(edge)] = first * 2 + sameWay;
+                across[static_cast<size_t>(first)] = edge * 2 + sameWay;
+            } else if (users == 2) {
+                // A third user: the edge joins no pair.
+                across[static_cast<size_t>(across[static_cast<size_t>(first)] >> 1)] = -1;
+                across[static_cast<size_t>(first)] = -1;
             }
+            if (users < 3) ++entry;
         }
     }
 
@@ -308,7 +295,7 @@ void orient(CharacterMesh& mesh) {
             for (int k = 0; k < 3; ++k) {
                 const int64_t link = across[t * 3 + static_cast<size_t>(k)];
                 if (link < 0) continue;
-                const size_t n = static_cast<size_t>(link >> 1);
+                const size_t n = static_cast<size_t>(link >> 1) / 3;
                 if (flip[n] >= 0) continue;  // a conflict shows in the self-check
                 flip[n] = static_cast<int8_t>(flip[t] ^ (link & 1));
                 shellOf[n] = shellCount;
