@@ -38,10 +38,10 @@ constexpr UsageEntry FONT_ENTRIES[] = {
 };
 
 constexpr UsageEntry OUTPUT_ENTRIES[] = {
-    {"output", "FILE", "ambrel.inc", "file written (ambrel.stl and so on for meshes)"},
+    {"output", "FILE", "ambrel.inc", "file written (meshes: ambrel.stl, ...)"},
     {"output-path", "DIR", nullptr, "directory of the file written"},
-    {"format", nullptr, "POV", "file format; STL, OBJ, PLY, GLB, 3MF are meshes"},
-    {"scale", "NUMBER", "1", "multiplies the mesh formats' coordinates (10: a 10 mm em)"},
+    {"format", nullptr, "POV", "file format; the last five are meshes"},
+    {"scale", "NUMBER", "1", "mesh coordinates times N (10: a 10 mm em)"},
     {"name", "NAME", "AMBREL_OBJECT", "object name in POV output"},
     {"precision", "N", "6", "significant digits of every number written"},
     {"constants", nullptr, "ON", "POV bounding-box constants, or comments"},
