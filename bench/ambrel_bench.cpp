@@ -21,6 +21,7 @@
 
 #include "build.h"
 #include "geometry.h"
+#include "formats.h"
 #include "mesh.h"
 #include "output.h"
 #include "support/face_polygons.h"
@@ -327,6 +328,60 @@ void BM_MeshStep(benchmark::State& state) {
     if (!failure.empty()) state.SetLabel("self-check: " + failure);
 }
 
+// The same characters built one by one into the named groups, each character's end recorded,
+// as generation hands them to the mesh step.
+TriangleGroups& asciiGroups() {
+    static TriangleGroups all;
+    static bool built = false;
+    if (!built) {
+        built = true;
+        TTFont* font = regularFont();
+        if (!font) return all;
+        const AmbrelOptions options = generationOptions(5);
+        double pen = -20;
+        for (uint16_t code : printableAscii()) {
+            const uint16_t glyph = font->getGlyphIndex(code);
+            const VECTOR place(pen, -0.35, 0);
+            CreateFaces(GlyphContours(*font, glyph, options.resolution), options, place,
+                        all[GROUP_FRONT_FACES], all[GROUP_BACK_FACES]);
+            CreateSides(GlyphContours(*font, glyph, options.resolution), options, place,
+                        all[GROUP_FRONT_BEVELS], all[GROUP_BACK_BEVELS], all[GROUP_SIDES]);
+            all.EndCharacter(code);
+            const GLYPH* record = font->Glyph(code);
+            if (record) pen += static_cast<double>(record->advanceWidth) / font->unitsPerEm;
+        }
+    }
+    return all;
+}
+
+// The mesh step as a run of the mesh formats makes it: character by character.
+void BM_MeshStepByCharacter(benchmark::State& state) {
+    const TriangleGroups& groups = asciiGroups();
+    if (groups.characters.empty()) {
+        state.SkipWithError("cannot load the regular font");
+        return;
+    }
+    const AmbrelOptions options = generationOptions(5);
+    size_t triangles = 0;
+    std::string failures;
+    for (auto _ : state) {
+        ObjectMesh mesh;
+        BuildMesh(groups, options, mesh);
+        triangles = 0;
+        failures.clear();
+        for (const CharacterMesh& character : mesh.characters) {
+            triangles += character.triangles.size();
+            if (!character.failure.empty()) failures += static_cast<char>(character.code);
+        }
+        benchmark::DoNotOptimize(mesh.characters.data());
+    }
+    state.counters["triangles/s"] = benchmark::Counter(
+        static_cast<double>(triangles) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+    state.counters["triangles"] = static_cast<double>(triangles);
+    if (!failures.empty()) state.SetLabel("self-check fails: " + failures);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The whole run, and the floor: the same numbers formatted and written with nothing else
 
@@ -482,6 +537,8 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("MeshStep/ascii", BM_MeshStep)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("MeshStep/ascii_by_character", BM_MeshStepByCharacter)
+        ->Unit(benchmark::kMillisecond);
     const std::string ascii = printableAsciiText();
     benchmark::RegisterBenchmark("Floor/ascii", BM_Floor, ascii, Formatter::STANDARD)
         ->Arg(5)->Arg(50)->ArgName("resolution")->Unit(benchmark::kMillisecond);
