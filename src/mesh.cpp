@@ -245,7 +245,17 @@ void weld(const std::vector<const TRIANGLE*>& triangles, const std::vector<uint8
 // Winds every triangle like its neighbours, spreading out from each shell's first triangle over
 // the edges that exactly two triangles share, and then turns each shell whose volume comes out
 // negative inside out, so that all of them run counter-clockwise seen from outside.
-void orient(CharacterMesh& mesh) {
+// What orientation learns of the mesh on its way: whether every edge joins exactly two triangles
+// that now run it in opposite directions, and then the shells and how many of them enclose no
+// positive volume. These are the self-check's findings for a mesh that needs no flips.
+class OrientedShells {
+public:
+    bool edgesSound = false;
+    int shells = 0;
+    size_t hollow = 0;
+};
+
+OrientedShells orient(CharacterMesh& mesh) {
     const size_t count = mesh.triangles.size();
     // Across each triangle edge (triangle * 3 + corner) that exactly two triangles use: the
     // other's edge and whether both run it the same way (then one of them has to be reversed),
@@ -254,6 +264,7 @@ void orient(CharacterMesh& mesh) {
     // Each undirected edge: its first user's edge, whether that runs from the smaller corner
     // index, and the number of users up to 3, packed as edge * 8 + forward * 4 + users.
     EdgeTable uses(count + count / 2);
+    size_t unpaired = 0;  // edges of one user or of more than two
     for (size_t t = 0; t < count; ++t) {
         const MeshTriangle& triangle = mesh.triangles[t];
         for (int k = 0; k < 3; ++k) {
@@ -264,6 +275,7 @@ void orient(CharacterMesh& mesh) {
             int64_t& entry = uses.Insert(key, -1);
             if (entry < 0) {
                 entry = edge * 8 + (forward ? 4 : 0) + 1;
+                ++unpaired;
                 continue;
             }
             const int64_t users = entry & 3;
@@ -272,10 +284,12 @@ void orient(CharacterMesh& mesh) {
                 const int64_t sameWay = ((entry & 4) != 0) == forward ? 1 : 0;
                 across[static_cast<size_t>(edge)] = first * 2 + sameWay;
                 across[static_cast<size_t>(first)] = edge * 2 + sameWay;
+                --unpaired;
             } else if (users == 2) {
                 // A third user: the edge joins no pair.
                 across[static_cast<size_t>(across[static_cast<size_t>(first)] >> 1)] = -1;
                 across[static_cast<size_t>(first)] = -1;
+                ++unpaired;
             }
             if (users < 3) ++entry;
         }
@@ -306,6 +320,14 @@ void orient(CharacterMesh& mesh) {
     }
     for (size_t t = 0; t < count; ++t)
         if (flip[t] == 1) reverse(mesh.triangles[t]);
+    // A pair still runs its edge the same way where the spreading met itself from two sides.
+    bool pairsOpposite = true;
+    for (size_t e = 0; e < across.size() && pairsOpposite; ++e) {
+        const int64_t link = across[e];
+        if (link < 0) continue;
+        const size_t other = static_cast<size_t>(link >> 1) / 3;
+        pairsOpposite = ((link & 1) ^ flip[e / 3] ^ flip[other]) == 0;
+    }
 
     // Volumes are summed about a point of each shell, which keeps the terms small.
     std::vector<double> volume(shellCount, 0);
@@ -321,6 +343,15 @@ void orient(CharacterMesh& mesh) {
     }
     for (size_t t = 0; t < count; ++t)
         if (volume[shellOf[t]] < 0) reverse(mesh.triangles[t]);
+
+    // The volumes as the self-check sums them: about the first corner of each shell's first
+    // triangle, in triangle order; reversing every triangle of a shell negates its sum exactly.
+    OrientedShells result;
+    result.edgesSound = unpaired == 0 && pairsOpposite;
+    result.shells = static_cast<int>(shellCount);
+    for (double v : volume)
+        if (!(v > 0 || v < 0)) ++result.hollow;
+    return result;
 }
 
 // Most rounds of edge flips: a flip can leave a new degenerate triangle behind (two collinear
@@ -331,11 +362,12 @@ constexpr int FLIP_ROUNDS = 16;
 // A degenerate triangle u, v, w with longest edge u->v has w on that edge; the neighbour v, u, x
 // and it become v, w, x and w, u, x, which lie in the neighbour's plane and close the seam that
 // w would otherwise leave open.
-void flipDegenerates(CharacterMesh& mesh) {
+// Answers whether there was any degenerate triangle.
+bool flipDegenerates(CharacterMesh& mesh) {
     std::vector<uint32_t> degenerate;
     for (size_t t = 0; t < mesh.triangles.size(); ++t)
         if (isDegenerate(mesh, mesh.triangles[t])) degenerate.push_back(static_cast<uint32_t>(t));
-    if (degenerate.empty()) return;
+    if (degenerate.empty()) return false;
 
     EdgeTable owner(mesh.triangles.size() * 3);
     for (size_t t = 0; t < mesh.triangles.size(); ++t) {
@@ -416,11 +448,29 @@ void flipDegenerates(CharacterMesh& mesh) {
         }
         degenerate = std::move(next);
     }
+    return true;
 }
 
 // "3 open edges", "1 open edge".
 std::string counted(size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The self-check's findings as the warning says them; empty when there are none.
+std::string describeFailures(size_t open, size_t crowded, size_t sameWay, size_t degenerate,
+                             size_t hollow) {
+    std::string failure;
+    const auto add = [&failure](size_t found, const char* one, const char* many) {
+        if (found == 0) return;
+        if (!failure.empty()) failure += ", ";
+        failure += counted(found, one, many);
+    };
+    add(open, "open edge", "open edges");
+    add(crowded, "edge used by more than two triangles", "edges used by more than two triangles");
+    add(sameWay, "edge used twice in the same direction", "edges used twice in the same direction");
+    add(degenerate, "degenerate triangle", "degenerate triangles");
+    add(hollow, "shell without positive volume", "shells without positive volume");
+    return failure;
 }
 
 }  // namespace
@@ -481,26 +531,22 @@ std::string CheckMesh(CharacterMesh& mesh) {
     for (size_t t = 0; t < mesh.triangles.size() && closed; ++t)
         if (roots[t] == t && !(volume[t] > 0)) ++hollow;
 
-    std::string failure;
-    const auto add = [&failure](size_t found, const char* one, const char* many) {
-        if (found == 0) return;
-        if (!failure.empty()) failure += ", ";
-        failure += counted(found, one, many);
-    };
-    add(open, "open edge", "open edges");
-    add(crowded, "edge used by more than two triangles", "edges used by more than two triangles");
-    add(sameWay, "edge used twice in the same direction", "edges used twice in the same direction");
-    add(degenerate, "degenerate triangle", "degenerate triangles");
-    add(hollow, "shell without positive volume", "shells without positive volume");
-    return failure;
+    return describeFailures(open, crowded, sameWay, degenerate, hollow);
 }
 
 void MeshCharacter(const std::vector<const TRIANGLE*>& triangles,
                    const std::vector<uint8_t>& triangleGroups, CharacterMesh& mesh) {
     weld(triangles, triangleGroups, mesh);
-    orient(mesh);
-    flipDegenerates(mesh);
-    mesh.failure = CheckMesh(mesh);
+    const OrientedShells oriented = orient(mesh);
+    const bool hadDegenerates = flipDegenerates(mesh);
+    if (!hadDegenerates && oriented.edgesSound) {
+        // Nothing changed since orientation, which has seen every edge paired and every shell's
+        // volume: its findings are the self-check's.
+        mesh.shells = oriented.shells;
+        mesh.failure = describeFailures(0, 0, 0, 0, oriented.hollow);
+    } else {
+        mesh.failure = CheckMesh(mesh);
+    }
 }
 
 void BuildMesh(const TriangleGroups& groups, const AmbrelOptions& options, ObjectMesh& mesh) {

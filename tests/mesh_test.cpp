@@ -85,6 +85,10 @@ TEST(MeshStep, ClosedSolidsComeOutWeldedOutwardAndSound) {
         EXPECT_EQ(mesh.triangles.size(), c.triangles) << c.name;
         EXPECT_EQ(mesh.shells, 1) << c.name;
         EXPECT_DOUBLE_EQ(Volume(mesh), 1.0 / 6) << c.name;
+        // The full self-check run again on the result agrees with the verdict.
+        CharacterMesh again = mesh;
+        EXPECT_EQ(CheckMesh(again), mesh.failure) << c.name;
+        EXPECT_EQ(again.shells, mesh.shells) << c.name;
         for (const MeshTriangle& t : mesh.triangles) {
             const VECTOR normal = FaceNormal(mesh, t);
             EXPECT_GT(normal.Length(), 0.5) << c.name;  // no degenerate triangle is left
@@ -107,7 +111,11 @@ TEST(MeshStep, SelfCheckSaysWhatFailed) {
         // A degenerate triangle whose long edge has no triangle across it cannot be flipped.
         {"a lone sliver", Soup().Add(A, M, B), "3 open edges, 1 degenerate triangle"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.soup.Mesh().failure, c.failure) << c.name;
+    for (const auto& c : cases) {
+        CharacterMesh mesh = c.soup.Mesh();
+        EXPECT_EQ(mesh.failure, c.failure) << c.name;
+        EXPECT_EQ(CheckMesh(mesh), c.failure) << c.name;
+    }
 }
 
 TEST(MeshStep, TwoSeparateSolidsAreTwoShellsEachOrientedOnItsOwn) {
