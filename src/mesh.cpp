@@ -221,6 +221,7 @@ void weld(const std::vector<const TRIANGLE*>& triangles, const std::vector<uint8
           CharacterMesh& mesh) {
     PositionTable table(3 * triangles.size());
     mesh.triangles.reserve(triangles.size());
+    mesh.positions.reserve(triangles.size() / 2 + 8);  // a closed solid has about half as many
     for (size_t i = 0; i < triangles.size(); ++i) {
         const TRIANGLE& source = *triangles[i];
         MeshTriangle t;
