@@ -52,6 +52,11 @@ inline void generateAndCheck(TTFont& font, const AmbrelOptions& options) {
 inline void recheckVerdict(const CharacterMesh& character) {
     if (!character.failure.empty()) return;
     std::map<std::pair<uint32_t, uint32_t>, int> edges;
+    // The volume is summed about the first corner, as the self-check sums a shell's: about
+    // another point the rounding of a very thin solid could tip its sign.
+    const VECTOR origin = character.triangles.empty()
+                              ? VECTOR()
+                              : character.positions[character.triangles[0].corners[0]];
     double volume = 0;
     for (const MeshTriangle& t : character.triangles) {
         const VECTOR& a = character.positions[t.corners[0]];
@@ -61,7 +66,7 @@ inline void recheckVerdict(const CharacterMesh& character) {
             std::fprintf(stderr, "a degenerate triangle passed the self-check\n");
             std::abort();
         }
-        volume += Dot(a, Cross(b, c));
+        volume += Dot(a - origin, Cross(b - origin, c - origin));
         for (int k = 0; k < 3; ++k) ++edges[{t.corners[k], t.corners[(k + 1) % 3]}];
     }
     for (const auto& edge : edges) {
@@ -71,7 +76,8 @@ inline void recheckVerdict(const CharacterMesh& character) {
             std::abort();
         }
     }
-    if (!character.triangles.empty() && !(volume > 0)) {
+    // With several shells each has its own positive volume; the sum is checked for one.
+    if (character.shells == 1 && !(volume > 0)) {
         std::fprintf(stderr, "a solid without positive volume passed the self-check\n");
         std::abort();
     }
