@@ -301,7 +301,10 @@ constexpr Keyword KEYWORDS[] = {
      },
      accepts(SWITCHES)},
     {"font", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontFileName); }},
+    {"font-index", [](const std::string& v, AmbrelOptions& o) { return readCount(v, o.fontIndex); }},
+    {"font-instance", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontInstance); }},
     {"font-path", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontPath); }},
+    {"font-variation", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontVariation); }},
     {"format",
      [](const std::string& v, AmbrelOptions& o) {
          const FormatRecord* format = FindFormatKeyword(v);
