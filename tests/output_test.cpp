@@ -1059,6 +1059,8 @@ TEST(OutputObjects, CharacterWithoutFacesIsWarnedAboutAndTheRunGoesOn) {
     for (uint16_t format : {RAW, POV, RIB, DXF, VIVID, RAD}) {
         AmbrelOptions options;
         options.outputFormat = format;
+        // The X taken as it stands: filled, its contour without area would vanish.
+        options.fillRule = CONTOURS;
         SetString(options, "AVXO");
         std::string console;
         Generated generated;
@@ -1077,6 +1079,7 @@ TEST(OutputObjects, CharacterWithoutFacesIsWarnedAboutAndTheRunGoesOn) {
     // string are those of A, V and O alone.
     AmbrelOptions options = QuietOptions();
     options.outputFormat = POV;
+    options.fillRule = CONTOURS;
     SetString(options, "AVXO");
     AmbrelOptions without = options;
     SetString(without, "AVO");
