@@ -54,17 +54,17 @@ constexpr uint16_t TOP = 13;
 constexpr uint16_t BACK = 14;
 constexpr uint16_t FRONT = 15;
 constexpr uint16_t RAD = 16;
+// The mesh formats for 3-D printing and today's tools (formats.h).
+constexpr uint16_t STL = 17;
+constexpr uint16_t OBJ = 18;
+constexpr uint16_t PLY = 19;
+constexpr uint16_t GLB = 20;
+constexpr uint16_t THREE_MF = 21;
 // How a glyph's contours fill: the region under the non-zero or the even-odd rule, or each
 // contour taken literally by its winding and its first point.
-constexpr uint16_t NONZERO = 17;
-constexpr uint16_t EVENODD = 18;
-constexpr uint16_t CONTOURS = 19;
-// The mesh formats for 3-D printing and today's tools (formats.h); they follow the fill rules.
-constexpr uint16_t STL = 20;
-constexpr uint16_t OBJ = 21;
-constexpr uint16_t PLY = 22;
-constexpr uint16_t GLB = 23;
-constexpr uint16_t THREE_MF = 24;
+constexpr uint16_t NONZERO = 22;
+constexpr uint16_t EVENODD = 23;
+constexpr uint16_t CONTOURS = 24;
 
 // Character map selection (`mapType`) and the stored-only `language` setting.
 constexpr uint16_t MAC = 1;
