@@ -29,7 +29,7 @@ static_assert(sizeof FORMATS / sizeof FORMATS[0] == FORMAT_COUNT, "FORMAT_COUNT 
 
 const FormatRecord& FormatAt(size_t index) { return FORMATS[index]; }
 
-void TriangleGroups::EndCharacter(uint16_t code) {
+void TriangleGroups::EndCharacter(uint32_t code) {
     CharacterSpan span;
     span.code = code;
     for (int group = 0; group < GROUP_COUNT; ++group) span.ends[group] = lists[group].count;

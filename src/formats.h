@@ -16,6 +16,7 @@
 
 #include "ambrel.h"
 #include "geometry.h"
+#include "layout.h"
 
 // The five triangle groups of a text object, in the fixed order in which they are visited.
 constexpr int GROUP_FRONT_FACES = 0;
@@ -29,7 +30,7 @@ constexpr int GROUP_COUNT = 5;
 // built. The characters' triangles follow each other in every list in character order.
 class CharacterSpan {
 public:
-    uint16_t code = 0;
+    uint32_t code = 0;  // the character the glyph stands for (Unicode when the text is shaped)
     int32_t ends[GROUP_COUNT] = {};
 };
 
@@ -43,7 +44,7 @@ public:
     TRIANGLELIST& operator[](int group) { return lists[group]; }
     const TRIANGLELIST& operator[](int group) const { return lists[group]; }
     // Records that the triangles added so far belong to characters up to `code`.
-    void EndCharacter(uint16_t code);
+    void EndCharacter(uint32_t code);
     // Deletes every triangle and forgets the characters.
     void Empty();
 };
@@ -51,12 +52,6 @@ public:
 // Whether `group` is written (and counted in the header total): its part is switched on and, for
 // a bevel, at least one of its two cuts is not 0.
 bool IsGroupPresent(const AmbrelOptions& options, int group);
-
-// The object's extent in em units after alignment, as written into POV output.
-class BOUNDINGBOX {
-public:
-    double xMin = 0, yMin = 0, zMin = 0, xMax = 0, yMax = 0, zMax = 0;
-};
 
 class ObjectMesh;
 class TriangleStyle;

@@ -40,7 +40,7 @@ public:
 
 class CharacterMesh {
 public:
-    uint16_t code = 0;
+    uint32_t code = 0;
     std::vector<VECTOR> positions;  // em units, as built
     std::vector<MeshTriangle> triangles;
     int shells = 0;

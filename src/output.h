@@ -10,6 +10,7 @@
 #include "ambrel.h"
 #include "formats.h"
 #include "geometry.h"
+#include "layout.h"
 #include "truetype.h"
 
 // Appends `value` formatted exactly as C's "%.*g" with `precision` significant digits
@@ -67,8 +68,10 @@ void WriteTextObject(std::ostream& out, const AmbrelOptions& options, const Tria
 
 // Lays out the character or string, generates its triangles and writes the whole file; the mesh
 // formats get the mesh step between the two, and with verbose on a character whose mesh fails
-// its self-check is named on the console. Returns ERR_NONE or the first failure of a mesh builder
-// (nothing is written then). A mesh file that cannot be made sets the stream's badbit.
+// its self-check is named on the console. Returns ERR_NONE, the failure of the layout
+// (ERR_OUT_OF_MEMORY, or ERR_OPEN_FAILED when shaping cannot open the font's file) or the first
+// failure of a mesh builder (nothing is written then). A mesh file that cannot be made sets the
+// stream's badbit.
 uint16_t OutputObjects(std::ostream& out, TTFont& font, const AmbrelOptions& options);
 
 // The first half of OutputObjects: lays out and generates the object into `groups` (each
