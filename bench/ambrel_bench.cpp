@@ -21,6 +21,8 @@
 
 #include "build.h"
 #include "geometry.h"
+#include "formats.h"
+#include "mesh.h"
 #include "layout.h"
 #include "output.h"
 #include "support/face_polygons.h"
@@ -319,6 +321,96 @@ void BM_OutputTriangles(benchmark::State& state, uint16_t format, uint16_t trian
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+// The mesh step over the ASCII string's faces and walls, taken as one character: welding,
+// orientation, the flips and the self-check.
+void BM_MeshStep(benchmark::State& state) {
+    GlyphLists& lists = asciiLists();
+    if (lists.count() == 0) {
+        state.SkipWithError("cannot load the regular font");
+        return;
+    }
+    std::vector<const TRIANGLE*> triangles;
+    std::vector<uint8_t> groups;
+    const struct {
+        const TRIANGLELIST* list;
+        int group;
+    } parts[] = {{&lists.frontFaces, GROUP_FRONT_FACES},
+                 {&lists.backFaces, GROUP_BACK_FACES},
+                 {&lists.sides, GROUP_SIDES}};
+    for (const auto& part : parts) {
+        for (const TRIANGLENODE* node = part.list->first.get(); node; node = node->next.get()) {
+            triangles.push_back(node->triangle.get());
+            groups.push_back(static_cast<uint8_t>(part.group));
+        }
+    }
+    std::string failure;
+    for (auto _ : state) {
+        CharacterMesh mesh;
+        MeshCharacter(triangles, groups, mesh);
+        failure = mesh.failure;
+        benchmark::DoNotOptimize(mesh.triangles.data());
+    }
+    state.counters["triangles/s"] = benchmark::Counter(
+        static_cast<double>(triangles.size()) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+    state.counters["triangles"] = static_cast<double>(triangles.size());
+    if (!failure.empty()) state.SetLabel("self-check: " + failure);
+}
+
+// The same characters built one by one into the named groups, each character's end recorded,
+// as generation hands them to the mesh step.
+TriangleGroups& asciiGroups() {
+    static TriangleGroups all;
+    static bool built = false;
+    if (!built) {
+        built = true;
+        TTFont* font = regularFont();
+        if (!font) return all;
+        const AmbrelOptions options = generationOptions(5);
+        double pen = -20;
+        for (uint16_t code : printableAscii()) {
+            const uint16_t glyph = font->getGlyphIndex(code);
+            const VECTOR place(pen, -0.35, 0);
+            CreateFaces(GlyphContours(*font, glyph, options.resolution), options, place,
+                        all[GROUP_FRONT_FACES], all[GROUP_BACK_FACES]);
+            CreateSides(GlyphContours(*font, glyph, options.resolution), options, place,
+                        all[GROUP_FRONT_BEVELS], all[GROUP_BACK_BEVELS], all[GROUP_SIDES]);
+            all.EndCharacter(code);
+            const GLYPH* record = font->Glyph(code);
+            if (record) pen += static_cast<double>(record->advanceWidth) / font->unitsPerEm;
+        }
+    }
+    return all;
+}
+
+// The mesh step as a run of the mesh formats makes it: character by character.
+void BM_MeshStepByCharacter(benchmark::State& state) {
+    const TriangleGroups& groups = asciiGroups();
+    if (groups.characters.empty()) {
+        state.SkipWithError("cannot load the regular font");
+        return;
+    }
+    const AmbrelOptions options = generationOptions(5);
+    size_t triangles = 0;
+    std::string failures;
+    for (auto _ : state) {
+        ObjectMesh mesh;
+        BuildMesh(groups, options, mesh);
+        triangles = 0;
+        failures.clear();
+        for (const CharacterMesh& character : mesh.characters) {
+            triangles += character.triangles.size();
+            if (!character.failure.empty()) failures += static_cast<char>(character.code);
+        }
+        benchmark::DoNotOptimize(mesh.characters.data());
+    }
+    state.counters["triangles/s"] = benchmark::Counter(
+        static_cast<double>(triangles) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+    state.counters["triangles"] = static_cast<double>(triangles);
+    if (!failures.empty()) state.SetLabel("self-check fails: " + failures);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The whole run, and the floor: the same numbers formatted and written with nothing else
 
@@ -544,6 +636,9 @@ int main(int argc, char** argv) {
                                      BM_OutputTriangles, writer.format, writer.triangleType)
             ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("MeshStep/ascii", BM_MeshStep)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("MeshStep/ascii_by_character", BM_MeshStepByCharacter)
+        ->Unit(benchmark::kMillisecond);
     const std::string ascii = printableAsciiText();
     benchmark::RegisterBenchmark("Floor/ascii", BM_Floor, ascii, Formatter::STANDARD)
         ->Arg(5)->Arg(50)->ArgName("resolution")->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 // Fuzz target: a font file image of arbitrary bytes is decoded and, when it loads, a character
-// and a short string are generated from it in every output format.
+// and a short string are generated from it in every output format; for the mesh formats the
+// self-check's verdict on each character is checked again.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,30 @@ void configure(AmbrelOptions& o, uint16_t format) {
             o.frontBevelOn = 0;
             o.frontFaceCut = 0.01;
             o.precision = 17;
+            break;
+        // The mesh formats: their mesh step and writers, on strings and on the bevel paths.
+        case STL:
+            o.stringCodes = {'A', 'o', '8', 0xE9};
+            break;
+        case OBJ:
+            o.stringCodes = {'g', 'B'};
+            o.frontFaceCut = o.backFaceCut = o.frontSideCut = o.backSideCut = 0.02;
+            o.precision = 9;
+            break;
+        case PLY:
+            o.charCode = 'e';
+            o.bevelType = ROUND;
+            o.frontFaceCut = o.backFaceCut = o.frontSideCut = o.backSideCut = 0.04;
+            break;
+        case GLB:
+            o.stringCodes = {'W', '%'};
+            o.triangleType = FLAT;
+            o.scale = 10;
+            break;
+        case THREE_MF:
+            o.charCode = '@';
+            o.frontBevelOn = 0;
+            o.frontFaceCut = 0.01;
             break;
     }
 }
@@ -106,6 +131,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         AmbrelOptions options;
         configure(options, format);
         fuzz::generateAndCheck(font, options);
+    }
+    for (uint16_t format : {STL, OBJ, PLY, GLB, THREE_MF}) {
+        AmbrelOptions options;
+        configure(options, format);
+        fuzz::generateMeshAndCheck(font, options);
     }
     return 0;
 }

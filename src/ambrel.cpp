@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "font_locator.h"
+#include "formats.h"
 #include "layout.h"
 #include "output.h"
 #include "parse.h"
@@ -29,16 +30,9 @@ std::string centred(const std::string& text) {
 
 void printRule() { std::cout << std::string(BANNER_WIDTH, '-') << '\n'; }
 
-const char* formatName(uint16_t outputFormat) {
-    switch (outputFormat) {
-        case RAW: return "RAW";
-        case POV: return "POV-Ray 2.x";
-        case RIB: return "RenderMan RIB";
-        case DXF: return "AutoCad DXF";
-        case VIVID: return "Vivid 2.0";
-        case RAD: return "Radiance 2.x";
-        default: return "";
-    }
+const char* formatTitle(uint16_t outputFormat) {
+    const FormatRecord* format = FindFormat(outputFormat);
+    return format != nullptr ? format->title : "";
 }
 
 std::string objectText(const AmbrelOptions& options) {
@@ -60,7 +54,7 @@ void printSummary(const TTFont& font, const FontLocation& location, const Ambrel
     std::cout << "Object:   " << objectText(options) << '\n'
               << "Encoding: " << (options.mapType == MS ? "Microsoft" : "Macintosh") << "\n\n"
               << "Output Filename: " << options.outputFileName << '\n'
-              << "Object Format:   " << formatName(options.outputFormat) << '\n'
+              << "Object Format:   " << formatTitle(options.outputFormat) << '\n'
               << "Object Name:     " << options.objectName << "\n\n";
 }
 
@@ -225,6 +219,11 @@ int run(int argc, char** argv) {
     if (!options.textFileName.empty() && !loadText(options)) return 1;
     // Characters given as text are Unicode; the Macintosh character map wants Mac OS Roman.
     if (options.mapType == MAC) ConvertToMacRoman(options);
+    // Without an `output` word the file takes the default name of its format.
+    if (!options.outputFileNamed) {
+        if (const FormatRecord* format = FindFormat(options.outputFormat))
+            options.outputFileName = format->defaultFileName;
+    }
 
     const FontLocation location = LocateFont(options.fontFileName, options.fontPath);
     if (location.path.empty()) {
@@ -247,7 +246,8 @@ int run(int argc, char** argv) {
     const std::string outputName = options.outputPath.empty()
                                        ? options.outputFileName
                                        : options.outputPath + "/" + options.outputFileName;
-    std::ofstream output(outputName, std::ios::out | std::ios::trunc);
+    // Binary mode: the bytes the writers make are the bytes in the file, text or not.
+    std::ofstream output(outputName, std::ios::out | std::ios::trunc | std::ios::binary);
     if (!output.is_open()) {
         std::cout << "\nERROR: Unable to open \"" << options.outputFileName << "\" for output.\n\n";
         return 1;

@@ -56,7 +56,12 @@ constexpr uint16_t TOP = 13;
 constexpr uint16_t BACK = 14;
 constexpr uint16_t FRONT = 15;
 constexpr uint16_t RAD = 16;
-// (Codes 17 to 21 are the mesh formats; every choice word has a code of its own.)
+// The mesh formats for 3-D printing and today's tools (formats.h).
+constexpr uint16_t STL = 17;
+constexpr uint16_t OBJ = 18;
+constexpr uint16_t PLY = 19;
+constexpr uint16_t GLB = 20;
+constexpr uint16_t THREE_MF = 21;
 // How a glyph's contours fill: the region under the non-zero or the even-odd rule, or each
 // contour taken literally by its winding and its first point.
 constexpr uint16_t NONZERO = 22;
@@ -85,6 +90,9 @@ public:
     std::string fontVariation;                // font-variation: "wght=700,wdth=85"; empty: none
     std::string fontInstance;                 // font-instance: a named instance; empty: none
     std::string outputFileName = "ambrel.inc";
+    // 1 once an `output` word named the file; until then the driver gives the file the default
+    // name of the chosen format.
+    uint16_t outputFileNamed = 0;
     std::string outputPath;                   // output-path; empty: the current directory
     std::string objectName = "AMBREL_OBJECT";
     uint16_t outputFormat = POV;
@@ -140,6 +148,8 @@ public:
     uint16_t precision = 6;
     uint16_t verbose = 1;
     uint16_t constants = 1;
+    // Multiplies every coordinate that the mesh formats write (em units times scale).
+    double scale = 1;
 
     bool stringMode() const { return !stringCodes.empty(); }
     size_t stringLength() const { return stringCodes.size(); }

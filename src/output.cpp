@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "build.h"
+#include "mesh.h"
 #include "parse.h"
 #include "progress.h"
 #include "truetype.h"
@@ -38,11 +39,6 @@ int significantDigits(std::streamsize precision) {
     if (precision <= 0) return 6;
     if (precision > INT_MAX) return INT_MAX;
     return static_cast<int>(precision);
-}
-
-bool isKnownFormat(uint16_t format) {
-    return format == RAW || format == POV || format == RIB || format == DXF || format == VIVID ||
-           format == RAD;
 }
 
 // Triangle text written straight into storage that the caller has made large enough for the
@@ -363,6 +359,92 @@ void appendRadTriangle(Text& text, const TRIANGLE& t, const std::string& materia
     text += "\n\n";
 }
 
+// The public per-triangle texts: the style's indent (every format but DXF, whose group codes
+// stand at the start of their lines), then the triangle in the format's syntax.
+RawText indented(char* end, const TriangleStyle& style) {
+    RawText text(end);
+    if (style.indent) text += *style.indent;
+    return text;
+}
+
+}  // namespace
+
+char* RawTriangleText(char* end, const TRIANGLE& triangle, const TriangleStyle& style) {
+    RawText text = indented(end, style);
+    appendRawTriangle(text, triangle, style.digits);
+    return text.end;
+}
+
+char* PovTriangleText(char* end, const TRIANGLE& triangle, const TriangleStyle& style) {
+    RawText text = indented(end, style);
+    appendPovTriangle(text, triangle, style.smooth, style.digits);
+    return text.end;
+}
+
+char* RibTriangleText(char* end, const TRIANGLE& triangle, const TriangleStyle& style) {
+    RawText text = indented(end, style);
+    appendRibTriangle(text, triangle, style.smooth, style.digits);
+    return text.end;
+}
+
+char* DxfTriangleText(char* end, const TRIANGLE& triangle, const TriangleStyle& style) {
+    RawText text(end);
+    appendDxfTriangle(text, triangle, style.digits);
+    return text.end;
+}
+
+char* VividTriangleText(char* end, const TRIANGLE& triangle, const TriangleStyle& style) {
+    RawText text = indented(end, style);
+    appendVividTriangle(text, triangle, style.digits);
+    return text.end;
+}
+
+char* RadTriangleText(char* end, const TRIANGLE& triangle, const TriangleStyle& style) {
+    RawText text = indented(end, style);
+    appendRadTriangle(text, triangle, style.material ? *style.material : std::string(),
+                      style.index, style.digits);
+    return text.end;
+}
+
+namespace {
+
+// Writes the non-degenerate triangles of `list` with the per-triangle text of `format`, without
+// touching the list. Lists run to millions of triangles, so their text is gathered and written
+// in blocks of about WRITE_BLOCK bytes; before each triangle the buffer has room for its longest
+// possible text: eighteen numbers, the indent, the material and the fixed words.
+void writeTriangles(std::ostream& out, uint16_t format, uint16_t triangleType, uint16_t indent,
+                    const TRIANGLELIST& list, const std::string& material) {
+    const FormatRecord* record = FindFormat(format);
+    if (record == nullptr || record->triangleText == nullptr) return;
+    const std::string materialName = material.empty() ? DEFAULT_MATERIAL : material;
+    const std::string indentText(indent, ' ');
+    TriangleStyle style;
+    style.smooth = triangleType == SMOOTH;
+    style.digits = significantDigits(out.precision());
+    style.material = &materialName;
+    style.indent = &indentText;
+
+    const size_t longestTriangle =
+        indentText.size() + materialName.size() + 18 * LONGEST_NUMBER + LONGEST_INTEGER + 256;
+    std::vector<char> buffer(WRITE_BLOCK + longestTriangle);
+    size_t used = 0;
+    const TRIANGLENODE* node = list.first.get();
+    for (int32_t index = 0; index < list.count && node; ++index) {
+        const TRIANGLE* triangle = node->triangle.get();
+        if (triangle && !isDegenerate(*triangle)) {
+            style.index = index;
+            used = static_cast<size_t>(
+                record->triangleText(buffer.data() + used, *triangle, style) - buffer.data());
+            if (used >= WRITE_BLOCK) {
+                out.write(buffer.data(), static_cast<std::streamsize>(used));
+                used = 0;
+            }
+        }
+        if (node != list.last) node = node->next.get();
+    }
+    out.write(buffer.data(), static_cast<std::streamsize>(used));
+}
+
 // ---------------------------------------------------------------------------------------------
 // File framing
 
@@ -392,15 +474,25 @@ const GroupText GROUP_TEXTS[GROUP_COUNT] = {
 // What every format's framing needs besides the options.
 class TextObject {
 public:
-    TRIANGLELIST* lists[GROUP_COUNT] = {};
+    const TriangleGroups* groups = nullptr;
     bool present[GROUP_COUNT] = {};
     long long total = 0;
     BOUNDINGBOX box;
     int digits = 6;
 };
 
-// The writers walk a list's cursor, so even an absent list needs a real (empty) one.
-TRIANGLELIST& listOrEmpty(TRIANGLELIST* list, TRIANGLELIST& empty) { return list ? *list : empty; }
+TextObject textObject(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
+                      const BOUNDINGBOX& box) {
+    TextObject object;
+    object.groups = &groups;
+    object.box = box;
+    object.digits = significantDigits(out.precision());
+    for (int group = 0; group < GROUP_COUNT; ++group) {
+        object.present[group] = IsGroupPresent(options, group);
+        if (object.present[group]) object.total += groups[group].count;
+    }
+    return object;
+}
 
 void writeText(std::ostream& out, const std::string& text) {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -408,9 +500,7 @@ void writeText(std::ostream& out, const std::string& text) {
 
 void writeGroup(std::ostream& out, const TextObject& object, int group, uint16_t format,
                 uint16_t triangleType, uint16_t indent, const std::string& material) {
-    TRIANGLELIST empty;
-    OutputTriangles(out, format, triangleType, indent, listOrEmpty(object.lists[group], empty),
-                    material);
+    writeTriangles(out, format, triangleType, indent, (*object.groups)[group], material);
 }
 
 void writeRaw(std::ostream& out, const TextObject& object) {
@@ -555,25 +645,26 @@ void writeRad(std::ostream& out, const AmbrelOptions& options, const TextObject&
 }
 
 // ---------------------------------------------------------------------------------------------
-// Layout and generation
+// Generation
 
-// The five groups that every character's triangles accumulate in.
-class ObjectLists {
-public:
-    TRIANGLELIST lists[GROUP_COUNT];
-
-    TRIANGLELIST& operator[](int group) { return lists[group]; }
-    void Empty() {
-        for (TRIANGLELIST& list : lists) list.Empty();
+// The text that names a character in warnings: Unicode when the text was shaped, else the code
+// under the character map.
+std::string characterText(bool shaped, uint32_t code, uint16_t mapType) {
+    std::string character;
+    if (shaped) {
+        AppendUtf8(character, code);
+    } else {
+        character = CodeToUtf8(static_cast<uint16_t>(code), mapType);
     }
-};
+    return character;
+}
 
 // Builds one glyph's faces, walls and bevels at its pen position. A glyph index the font does not
 // have gets no outline (the layout gave it glyph 0's advance). When the builder fails, the faces
 // already made for the object are dropped with it. A character that could keep only its walls is
 // named on the console and the run goes on.
 uint16_t generateCharacter(TTFont& font, const TextLayout& layout, const Placement& placement,
-                           const AmbrelOptions& options, ObjectLists& lists) {
+                           const AmbrelOptions& options, TriangleGroups& lists) {
     const uint16_t glyph = placement.glyph;
     const VECTOR pen(placement.x, placement.y, 0);
     std::vector<POLYGON> contours;
@@ -597,13 +688,9 @@ uint16_t generateCharacter(TTFont& font, const TextLayout& layout, const Placeme
         lists[GROUP_BACK_FACES].Empty();
         return status;
     }
+    lists.EndCharacter(placement.code);
     if (!options.verbose || !(report.facesDropped || report.open)) return status;
-    std::string character;
-    if (layout.shaped) {
-        AppendUtf8(character, placement.code);
-    } else {
-        character = CodeToUtf8(static_cast<uint16_t>(placement.code), options.mapType);
-    }
+    const std::string character = characterText(layout.shaped, placement.code, options.mapType);
     if (report.facesDropped) {
         std::cout << "\n   WARNING: Unable to build the faces and bevels of character \""
                   << character << "\" (code " << placement.code
@@ -620,7 +707,7 @@ uint16_t generateCharacter(TTFont& font, const TextLayout& layout, const Placeme
 
 // Generates every placed glyph in order, showing each one's characters on the progress line.
 uint16_t generateObject(TTFont& font, const AmbrelOptions& options, const TextLayout& layout,
-                        ObjectLists& lists) {
+                        TriangleGroups& lists) {
     for (const Placement& placement : layout.placements) {
         const uint16_t status = generateCharacter(font, layout, placement, options, lists);
         if (status != ERR_NONE) return status;
@@ -644,24 +731,59 @@ void warnMissingCharacters(const TextLayout& layout) {
     std::cout << std::flush;
 }
 
-uint16_t outputObjects(std::ostream& out, TTFont& font, const AmbrelOptions& options) {
-    out.precision(options.precision);
+// Names, with verbose on, every character whose mesh failed its self-check; it is written all
+// the same.
+void reportMeshFailures(const ObjectMesh& mesh, const AmbrelOptions& options, bool shaped) {
+    if (!options.verbose) return;
+    for (const CharacterMesh& character : mesh.characters) {
+        if (character.failure.empty()) continue;
+        std::cout << "   WARNING: The mesh of character \""
+                  << characterText(shaped, character.code, options.mapType) << "\" (code "
+                  << character.code << ") is not a closed solid: " << character.failure
+                  << "; it is written as it is.\n";
+    }
+    std::cout << std::flush;
+}
 
-    TextLayout layout;
+// Writes the file in the chosen format: a renderer format from the groups as they were built, a
+// mesh format from the mesh that the mesh step makes of them.
+void writeObject(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
+                 const BOUNDINGBOX& box, bool shaped) {
+    const FormatRecord* format = FindFormat(options.outputFormat);
+    if (format != nullptr && format->writeMesh != nullptr) {
+        ObjectMesh mesh;
+        BuildMesh(groups, options, mesh);
+        reportMeshFailures(mesh, options, shaped);
+        if (options.verbose) std::cout << "Writing output..." << std::flush;
+        if (!format->writeMesh(out, options, mesh)) out.setstate(std::ios::badbit);
+        return;
+    }
+    if (options.verbose) std::cout << "Writing output..." << std::flush;
+    WriteTextObject(out, options, groups, box);
+}
+
+// Lays out and generates the whole object into `lists`, with the progress text.
+uint16_t generateTextObject(TTFont& font, const AmbrelOptions& options, TriangleGroups& lists,
+                            TextLayout& layout) {
     const uint16_t layoutStatus = LayoutText(font, options, layout);
     if (layoutStatus != ERR_NONE) return layoutStatus;
     if (options.verbose) warnMissingCharacters(layout);
 
-    ObjectLists lists;
     if (options.verbose) std::cout << "Generating triangles...[" << std::flush;
     const uint16_t status = generateObject(font, options, layout, lists);
     // A failure leaves the progress line open for the driver's report.
     if (status != ERR_NONE) return status;
-    if (options.verbose) std::cout << "]...Done!\n" << "Writing output..." << std::flush;
+    if (options.verbose) std::cout << "]...Done!\n" << std::flush;
+    return ERR_NONE;
+}
 
-    TRIANGLELIST* groups[GROUP_COUNT];
-    for (int group = 0; group < GROUP_COUNT; ++group) groups[group] = &lists[group];
-    WriteTextObject(out, options, groups, layout.box);
+uint16_t outputObjects(std::ostream& out, TTFont& font, const AmbrelOptions& options) {
+    out.precision(options.precision);
+    TextLayout layout;
+    TriangleGroups lists;
+    const uint16_t status = generateTextObject(font, options, lists, layout);
+    if (status != ERR_NONE) return status;
+    writeObject(out, options, lists, layout.box, layout.shaped);
     if (options.verbose) std::cout << "Done!\n" << std::flush;
     lists.Empty();
     return ERR_NONE;
@@ -675,82 +797,63 @@ void AppendNumber(std::string& text, double value, int precision) {
 
 void OutputTriangles(std::ostream& out, uint16_t format, uint16_t triangleType, uint16_t indent,
                      TRIANGLELIST& list, const std::string& material) {
-    if (!isKnownFormat(format)) return;
-    const int digits = significantDigits(out.precision());
-    const bool smooth = triangleType == SMOOTH;
-    const std::string materialName = material.empty() ? DEFAULT_MATERIAL : material;
-    const std::string indentText(indent, ' ');
-
-    // The text of many triangles is gathered and written in blocks of about WRITE_BLOCK bytes:
-    // lists run to millions of triangles. Before each triangle the buffer has room for its
-    // longest possible text: eighteen numbers, the indent, the material and the fixed words.
-    const size_t longestTriangle =
-        indentText.size() + materialName.size() + 18 * LONGEST_NUMBER + LONGEST_INTEGER + 256;
-    std::vector<char> buffer(WRITE_BLOCK + longestTriangle);
-    size_t used = 0;
-    list.current = list.first.get();
-    for (int32_t index = 0; index < list.count && list.current; ++index) {
-        const TRIANGLE* triangle = list.current->triangle.get();
-        if (triangle && !isDegenerate(*triangle)) {
-            RawText text(buffer.data() + used);
-            if (format != DXF) text += indentText;
-            switch (format) {
-                case RAW: appendRawTriangle(text, *triangle, digits); break;
-                case POV: appendPovTriangle(text, *triangle, smooth, digits); break;
-                case RIB: appendRibTriangle(text, *triangle, smooth, digits); break;
-                case DXF: appendDxfTriangle(text, *triangle, digits); break;
-                case VIVID: appendVividTriangle(text, *triangle, digits); break;
-                case RAD: appendRadTriangle(text, *triangle, materialName, index, digits); break;
-            }
-            used = static_cast<size_t>(text.end - buffer.data());
-            if (used >= WRITE_BLOCK) {
-                out.write(buffer.data(), static_cast<std::streamsize>(used));
-                used = 0;
-            }
-        }
-        if (list.current != list.last) list.current = list.current->next.get();
-    }
-    out.write(buffer.data(), static_cast<std::streamsize>(used));
+    writeTriangles(out, format, triangleType, indent, list, material);
+    // A walk over the list ends on its last node (on none when it is empty).
+    list.current = list.count > 0 ? list.last : list.first.get();
 }
 
-bool IsGroupPresent(const AmbrelOptions& options, int group) {
-    switch (group) {
-        case GROUP_FRONT_FACES: return options.frontFaceOn != 0;
-        case GROUP_BACK_FACES: return options.backFaceOn != 0;
-        case GROUP_FRONT_BEVELS:
-            return options.frontBevelOn != 0 &&
-                   (options.frontFaceCut != 0 || options.frontSideCut != 0);
-        case GROUP_BACK_BEVELS:
-            return options.backBevelOn != 0 &&
-                   (options.backFaceCut != 0 || options.backSideCut != 0);
-        case GROUP_SIDES: return options.sidesOn != 0;
-    }
-    return false;
+void WriteRawFile(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
+                  const BOUNDINGBOX& box) {
+    writeRaw(out, textObject(out, options, groups, box));
 }
 
-void WriteTextObject(std::ostream& out, const AmbrelOptions& options, TRIANGLELIST* groups[5],
+void WritePovFile(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
+                  const BOUNDINGBOX& box) {
+    writePov(out, options, textObject(out, options, groups, box));
+}
+
+void WriteRibFile(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
+                  const BOUNDINGBOX& box) {
+    writeRib(out, options, textObject(out, options, groups, box));
+}
+
+void WriteDxfFile(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
+                  const BOUNDINGBOX& box) {
+    writeDxf(out, options, textObject(out, options, groups, box));
+}
+
+void WriteVividFile(std::ostream& out, const AmbrelOptions& options,
+                    const TriangleGroups& groups, const BOUNDINGBOX& box) {
+    writeVivid(out, options, textObject(out, options, groups, box));
+}
+
+void WriteRadFile(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
+                  const BOUNDINGBOX& box) {
+    writeRad(out, options, textObject(out, options, groups, box));
+}
+
+void WriteTextObject(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
                      const BOUNDINGBOX& box) {
-    TextObject object;
-    object.box = box;
-    object.digits = significantDigits(out.precision());
-    for (int group = 0; group < GROUP_COUNT; ++group) {
-        object.lists[group] = groups[group];
-        object.present[group] = IsGroupPresent(options, group);
-        if (object.present[group] && groups[group]) object.total += groups[group]->count;
-    }
-    switch (options.outputFormat) {
-        case RAW: writeRaw(out, object); break;
-        case RIB: writeRib(out, options, object); break;
-        case POV: writePov(out, options, object); break;
-        case DXF: writeDxf(out, options, object); break;
-        case VIVID: writeVivid(out, options, object); break;
-        case RAD: writeRad(out, options, object); break;
-    }
+    const FormatRecord* format = FindFormat(options.outputFormat);
+    if (format != nullptr && format->writeGroups != nullptr)
+        format->writeGroups(out, options, groups, box);
 }
 
 uint16_t OutputObjects(std::ostream& out, TTFont& font, const AmbrelOptions& options) {
     try {
         return outputObjects(out, font, options);
+    } catch (const std::bad_alloc&) {
+        return ERR_OUT_OF_MEMORY;
+    }
+}
+
+uint16_t GenerateTextObject(TTFont& font, const AmbrelOptions& options, TriangleGroups& groups,
+                            BOUNDINGBOX& box) {
+    try {
+        TextLayout layout;
+        const uint16_t status = generateTextObject(font, options, groups, layout);
+        box = layout.box;
+        return status;
     } catch (const std::bad_alloc&) {
         return ERR_OUT_OF_MEMORY;
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ambrel.h"
+#include "formats.h"
 #include "geometry.h"
 #include "layout.h"
 #include "truetype.h"
@@ -16,36 +17,67 @@
 // (6 when precision is 0).
 void AppendNumber(std::string& text, double value, int precision);
 
+// How one triangle's text is written: the triangle type's normals, the number of significant
+// digits, the Radiance material, the indent and the triangle's position in its list.
+class TriangleStyle {
+public:
+    bool smooth = false;
+    int digits = 6;
+    const std::string* material = nullptr;
+    const std::string* indent = nullptr;
+    int32_t index = 0;
+};
+
+// The text of one triangle in each renderer format, written at `end` (which has room for the
+// longest triangle text); each answers the end of what it wrote.
+char* RawTriangleText(char* end, const TRIANGLE& triangle, const TriangleStyle& style);
+char* PovTriangleText(char* end, const TRIANGLE& triangle, const TriangleStyle& style);
+char* RibTriangleText(char* end, const TRIANGLE& triangle, const TriangleStyle& style);
+char* DxfTriangleText(char* end, const TRIANGLE& triangle, const TriangleStyle& style);
+char* VividTriangleText(char* end, const TRIANGLE& triangle, const TriangleStyle& style);
+char* RadTriangleText(char* end, const TRIANGLE& triangle, const TriangleStyle& style);
+
 // Writes every non-degenerate triangle of `list` in the syntax of `format`, with the number
 // precision of `out`. `indent` spaces start each triangle; `material` names the Radiance
-// material (empty: "text_mat").
+// material (empty: "text_mat"). A format without a per-triangle syntax writes nothing. The list
+// is only read; its walk cursor is left at the last node, as every walk leaves it.
 void OutputTriangles(std::ostream& out, uint16_t format, uint16_t triangleType, uint16_t indent,
                      TRIANGLELIST& list, const std::string& material);
 
-// The five triangle groups of a text object, in the fixed order in which they are written.
-constexpr int GROUP_FRONT_FACES = 0;
-constexpr int GROUP_BACK_FACES = 1;
-constexpr int GROUP_FRONT_BEVELS = 2;
-constexpr int GROUP_BACK_BEVELS = 3;
-constexpr int GROUP_SIDES = 4;
-constexpr int GROUP_COUNT = 5;
+// The whole file of each renderer format: the header with the total of the present groups'
+// triangles (degenerate ones included), each present group framed by its format's texts (RAW
+// writes all five lists), and for POV the bounding-box constants and the object declaration.
+// Numbers use the precision of `out`, which the caller sets.
+void WriteRawFile(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
+                  const BOUNDINGBOX& box);
+void WritePovFile(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
+                  const BOUNDINGBOX& box);
+void WriteRibFile(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
+                  const BOUNDINGBOX& box);
+void WriteDxfFile(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
+                  const BOUNDINGBOX& box);
+void WriteVividFile(std::ostream& out, const AmbrelOptions& options,
+                    const TriangleGroups& groups, const BOUNDINGBOX& box);
+void WriteRadFile(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
+                  const BOUNDINGBOX& box);
 
-// Whether `group` is written (and counted in the header total): its part is switched on and, for
-// a bevel, at least one of its two cuts is not 0.
-bool IsGroupPresent(const AmbrelOptions& options, int group);
-
-// Writes the whole file in `options.outputFormat`: the header with the total of the present
-// groups' triangles (degenerate ones included), each present group framed by its format's texts
-// (RAW writes all five lists), and for POV the bounding-box constants and the object declaration.
-// `groups` are the five lists in group order (a null entry counts as an empty list); numbers use
-// the precision of `out`, which the caller sets. A format code outside the six writes nothing.
-void WriteTextObject(std::ostream& out, const AmbrelOptions& options, TRIANGLELIST* groups[5],
+// Writes the whole file of `options.outputFormat` when it is a renderer format; any other code
+// writes nothing.
+void WriteTextObject(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
                      const BOUNDINGBOX& box);
 
-// Lays out the character or string, generates its triangles and writes the whole file.
-// Returns ERR_NONE, or the failure of the layout (ERR_OUT_OF_MEMORY, or ERR_OPEN_FAILED when
-// shaping cannot open the font's file) or the first failure of a mesh builder (nothing is
-// written then).
+// Lays out the character or string, generates its triangles and writes the whole file; the mesh
+// formats get the mesh step between the two, and with verbose on a character whose mesh fails
+// its self-check is named on the console. Returns ERR_NONE, the failure of the layout
+// (ERR_OUT_OF_MEMORY, or ERR_OPEN_FAILED when shaping cannot open the font's file) or the first
+// failure of a mesh builder (nothing is written then). A mesh file that cannot be made sets the
+// stream's badbit.
 uint16_t OutputObjects(std::ostream& out, TTFont& font, const AmbrelOptions& options);
+
+// The first half of OutputObjects: lays out and generates the object into `groups` (each
+// character's end recorded) and gives its aligned box, with the same progress text; nothing is
+// written. Returns ERR_NONE or the first failure of a mesh builder.
+uint16_t GenerateTextObject(TTFont& font, const AmbrelOptions& options, TriangleGroups& groups,
+                            BOUNDINGBOX& box);
 
 #endif

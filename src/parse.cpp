@@ -5,6 +5,7 @@
 #include <iostream>
 #include <new>
 
+#include "formats.h"
 #include "shaping.h"
 
 namespace {
@@ -187,8 +188,6 @@ bool readChoice(const std::string& value, const Choice (&choices)[N], uint16_t& 
 
 constexpr Choice BEVEL_TYPES[] = {{"ROUND", ROUND}, {"FLAT", FLAT}};
 constexpr Choice FILL_RULES[] = {{"NONZERO", NONZERO}, {"EVENODD", EVENODD}, {"CONTOURS", CONTOURS}};
-constexpr Choice FORMATS[] = {{"RAW", RAW}, {"POV", POV},     {"RIB", RIB},
-                              {"DXF", DXF}, {"VIVID", VIVID}, {"RAD", RAD}};
 constexpr Choice MAP_TYPES[] = {{"MAC", MAC}, {"MS", MS}};
 constexpr Choice TRIANGLE_TYPES[] = {{"SMOOTH", SMOOTH}, {"FLAT", FLAT}};
 constexpr Choice X_POSITIONS[] = {{"LEFT", LEFT}, {"CENTER", CENTER}, {"RIGHT", RIGHT}};
@@ -197,6 +196,18 @@ constexpr Choice Y_POSITIONS[] = {
 constexpr Choice Z_POSITIONS[] = {{"BACK", BACK}, {"CENTER", CENTER}, {"FRONT", FRONT}};
 constexpr Choice DIRECTIONS[] = {{"LTR", LTR}, {"RTL", RTL}, {"TTB", TTB}, {"BTT", BTT}};
 constexpr Choice LANGUAGES[] = {{"USENGLISH", USENGLISH}, {"UKENGLISH", UKENGLISH}};
+
+// The values of `format`, in the order of the format table, for messages and the usage text.
+class FormatWords {
+public:
+    Choice words[FORMAT_COUNT];
+
+    FormatWords() {
+        for (size_t i = 0; i < FORMAT_COUNT; ++i) words[i] = {FormatAt(i).keyword, FormatAt(i).code};
+    }
+};
+
+const FormatWords FORMAT_WORDS;
 
 // ---------------------------------------------------------------------------------------------
 // The keyword table
@@ -309,7 +320,14 @@ constexpr Keyword KEYWORDS[] = {
     {"font-instance", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontInstance); }},
     {"font-path", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontPath); }},
     {"font-variation", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontVariation); }},
-    {"format", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, FORMATS, o.outputFormat); }, accepts(FORMATS)},
+    {"format",
+     [](const std::string& v, AmbrelOptions& o) {
+         const FormatRecord* format = FindFormatKeyword(v);
+         if (format == nullptr) return false;
+         o.outputFormat = format->code;
+         return true;
+     },
+     accepts(FORMAT_WORDS.words)},
     {"front-bevel", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.frontBevelOn); }, accepts(SWITCHES)},
     {"front-bevel-texture", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.frontBevelTexture); }},
     {"front-face", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.frontFaceOn); }, accepts(SWITCHES)},
@@ -318,9 +336,21 @@ constexpr Keyword KEYWORDS[] = {
     {"front-side-cut", [](const std::string& v, AmbrelOptions& o) { return readNumber(v, o.frontSideCut); }},
     {"map", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, MAP_TYPES, o.mapType); }, accepts(MAP_TYPES)},
     {"name", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.objectName); }},
-    {"output", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.outputFileName); }},
+    {"output",
+     [](const std::string& v, AmbrelOptions& o) {
+         o.outputFileNamed = 1;
+         return setText(v, o.outputFileName);
+     }},
     {"output-path", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.outputPath); }},
     {"precision", [](const std::string& v, AmbrelOptions& o) { return readCount(v, o.precision); }},
+    {"scale",
+     [](const std::string& v, AmbrelOptions& o) {
+         // A scale of 0 flattens the solid to a point and a negative one turns it inside out.
+         double scale = 0;
+         if (!readNumber(v, scale) || !(scale > 0)) return false;
+         o.scale = scale;
+         return true;
+     }},
     {"resolution", [](const std::string& v, AmbrelOptions& o) { return readCount(v, o.resolution); }},
     {"side-cut",
      [](const std::string& v, AmbrelOptions& o) {

@@ -52,9 +52,10 @@ constexpr UsageEntry TEXT_ENTRIES[] = {
 };
 
 constexpr UsageEntry OUTPUT_ENTRIES[] = {
-    {"output", "FILE", "ambrel.inc", "file written"},
+    {"output", "FILE", "ambrel.inc", "file written (meshes: ambrel.stl, ...)"},
     {"output-path", "DIR", nullptr, "directory of the file written"},
-    {"format", nullptr, "POV", "file format"},
+    {"format", nullptr, "POV", "file format; the last five are meshes"},
+    {"scale", "NUMBER", "1", "mesh coordinates times N (10: a 10 mm em)"},
     {"name", "NAME", "AMBREL_OBJECT", "object name in POV output"},
     {"precision", "N", "6", "significant digits of every number written"},
     {"constants", nullptr, "ON", "POV bounding-box constants, or comments"},

@@ -139,7 +139,7 @@ TEST(Driver, RejectedChoiceNamesTheAcceptedWords) {
          "       xpos takes LEFT, CENTER or RIGHT\n\n"},
         {nullptr, "", {"format=POV-Ray"},
          "\nERROR: Invalid command line option \"format=POV-Ray\"\n"
-         "       format takes RAW, POV, RIB, DXF, VIVID or RAD\n\n"},
+         "       format takes RAW, POV, RIB, DXF, VIVID, RAD, STL, OBJ, PLY, GLB or 3MF\n\n"},
         {"ypos=middle", "", {},
          "\nERROR: Invalid option \"ypos=middle\"\n       in configuration file \"ambrel.def\"\n"
          "       ypos takes BOTTOM, BASELINE, CENTER or TOP\n\n"},

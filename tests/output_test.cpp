@@ -90,14 +90,13 @@ std::string ReadFixture(const std::string& name, const std::string& directory = 
 // The five groups of a text object, each list owned here.
 class Groups {
 public:
-    TRIANGLELIST lists[GROUP_COUNT];
-    TRIANGLELIST* pointers[GROUP_COUNT] = {&lists[0], &lists[1], &lists[2], &lists[3], &lists[4]};
+    TriangleGroups lists;
 
     std::string Write(const AmbrelOptions& options, const BOUNDINGBOX& box = BOUNDINGBOX(),
                       std::streamsize precision = 6) {
         std::ostringstream out;
         out.precision(precision);
-        WriteTextObject(out, options, pointers, box);
+        WriteTextObject(out, options, lists, box);
         return out.str();
     }
 };
@@ -539,7 +538,7 @@ TEST(WriteTextObject, PresenceRuleDecidesWhatIsCountedAndWritten) {
 // The POV object declaration after the group unions, for zero, one and several groups.
 TEST(WriteTextObject, PovObjectDeclaration) {
     Groups groups;
-    for (TRIANGLELIST& list : groups.lists) Add(list, MakeTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    for (TRIANGLELIST& list : groups.lists.lists) Add(list, MakeTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
     const struct {
         const char* name;
         void (*set)(AmbrelOptions&);
@@ -675,10 +674,9 @@ TEST_F(SmallObject, RadMaterialIsTheGroupTexture) {
     EXPECT_EQ(CountOf(text, "\nGold polygon P1\n"), 1u);
 }
 
-TEST(WriteTextObject, NullListsCountAsEmpty) {
-    TRIANGLELIST sides;
-    Add(sides, MakeTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
-    TRIANGLELIST* groups[GROUP_COUNT] = {nullptr, nullptr, nullptr, nullptr, &sides};
+TEST(WriteTextObject, EmptyListsCountAsEmpty) {
+    TriangleGroups groups;
+    Add(groups[GROUP_SIDES], MakeTriangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
     AmbrelOptions options;
     options.outputFormat = RIB;
     std::ostringstream out;

@@ -39,7 +39,8 @@ std::string Describe(const AmbrelOptions& o) {
          << "\nspacing " << o.spacing << "\nspaceTo " << o.spaceTo << "\nsmoothingThreshold "
          << o.smoothingThreshold << "\nresolution " << o.resolution << "\nmapType " << o.mapType
          << "\nlanguage " << o.language << "\nprecision " << o.precision << "\nverbose "
-         << o.verbose << "\nconstants " << o.constants << '\n';
+         << o.verbose << "\nconstants " << o.constants << "\nscale " << o.scale
+         << "\noutputFileNamed " << o.outputFileNamed << '\n';
     return text.str();
 }
 
@@ -141,6 +142,13 @@ const Effect EFFECTS[] = {
     {{"format=DXF"}, [](AmbrelOptions& o) { o.outputFormat = DXF; }},
     {{"format=VIVID"}, [](AmbrelOptions& o) { o.outputFormat = VIVID; }},
     {{"format=RAD"}, [](AmbrelOptions& o) { o.outputFormat = RAD; }},
+    {{"format=STL"}, [](AmbrelOptions& o) { o.outputFormat = STL; }},
+    {{"format=OBJ"}, [](AmbrelOptions& o) { o.outputFormat = OBJ; }},
+    {{"format=PLY"}, [](AmbrelOptions& o) { o.outputFormat = PLY; }},
+    {{"format=GLB"}, [](AmbrelOptions& o) { o.outputFormat = GLB; }},
+    {{"format=3MF"}, [](AmbrelOptions& o) { o.outputFormat = THREE_MF; }},
+    {{"scale=10"}, [](AmbrelOptions& o) { o.scale = 10; }},
+    {{"scale=2.5mm"}, [](AmbrelOptions& o) { o.scale = 2.5; }},
     {{"front-bevel=OFF"}, [](AmbrelOptions& o) { o.frontBevelOn = 0; }},
     {{"front-bevel-texture=Gold"}, [](AmbrelOptions& o) { o.frontBevelTexture = "Gold"; }},
     {{"front-face=OFF"}, [](AmbrelOptions& o) { o.frontFaceOn = 0; }},
@@ -151,7 +159,7 @@ const Effect EFFECTS[] = {
     {{"map=MAC", "map=MS"}, [](AmbrelOptions&) {}},
     {{"name=LOGO"}, [](AmbrelOptions& o) { o.objectName = "LOGO"; }},
     {{"name=a=b"}, [](AmbrelOptions& o) { o.objectName = "a=b"; }},
-    {{"output=logo.pov"}, [](AmbrelOptions& o) { o.outputFileName = "logo.pov"; }},
+    {{"output=logo.pov"}, [](AmbrelOptions& o) { o.outputFileName = "logo.pov"; o.outputFileNamed = 1; }},
     {{"output-path=/tmp"}, [](AmbrelOptions& o) { o.outputPath = "/tmp"; }},
     {{"precision=3"}, [](AmbrelOptions& o) { o.precision = 3; }},
     {{"precision=-1"}, [](AmbrelOptions& o) { o.precision = 65535; }},
@@ -256,6 +264,11 @@ const Rejection REJECTIONS[] = {
     {{"verbose=YES"}, 0},
     {{"format=pov"}, 0},
     {{"format=POV-Ray"}, 0},
+    {{"format=stl"}, 0},
+    {{"format=GLTF"}, 0},
+    {{"scale=0"}, 0},
+    {{"scale=-1"}, 0},
+    {{"scale=mm"}, 0},
     {{"bevel-type=SMOOTH"}, 0},
     {{"fill-rule=nonzero"}, 0},
     {{"triangle-type=ROUND"}, 0},

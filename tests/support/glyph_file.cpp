@@ -13,13 +13,14 @@ namespace glyphfile {
 std::string Write(TTFont& font, uint16_t code, const AmbrelOptions& options,
                   uint16_t& status, GlyphReport* report) {
     const uint16_t glyph = font.getGlyphIndex(code);
-    TRIANGLELIST frontFaces, backFaces, frontBevels, backBevels, sides;
+    TriangleGroups groups;
     GlyphReport built;
     status = CreateGlyph(GlyphContours(font, glyph, options.resolution), options, VECTOR(),
-                         frontFaces, backFaces, frontBevels, backBevels, sides, built);
+                         groups[GROUP_FRONT_FACES], groups[GROUP_BACK_FACES],
+                         groups[GROUP_FRONT_BEVELS], groups[GROUP_BACK_BEVELS],
+                         groups[GROUP_SIDES], built);
     if (report) *report = built;
     if (status != ERR_NONE) return std::string();
-    TRIANGLELIST* groups[5] = {&frontFaces, &backFaces, &frontBevels, &backBevels, &sides};
     std::ostringstream out;
     out.precision(17);
     WriteTextObject(out, options, groups, BOUNDINGBOX());

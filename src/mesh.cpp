@@ -1,0 +1,587 @@
+#include "mesh.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Hash tables: open addressing with linear probing over a power-of-two table at most half full.
+
+// The splitmix64 finaliser: every input bit reaches every output bit.
+uint64_t mix(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+size_t tableSize(size_t entries) {
+    size_t size = 16;
+    while (size < 2 * entries) size <<= 1;
+    return size;
+}
+
+// A coordinate as the bits it is compared by: -0 and 0 are the same point.
+uint64_t coordinateBits(double value) {
+    if (value == 0) value = 0.0;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The positions of one character, each found by its exact coordinates.
+class PositionTable {
+public:
+    explicit PositionTable(size_t most) : slots_(tableSize(most), EMPTY) {}
+
+    // The index of `point` in `positions`, appended when it is new.
+    uint32_t Find(const VECTOR& point, std::vector<VECTOR>& positions) {
+        const uint64_t x = coordinateBits(point.x);
+        const uint64_t y = coordinateBits(point.y);
+        const uint64_t z = coordinateBits(point.z);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = mix(x ^ mix(y ^ mix(z))) & mask;; i = (i + 1) & mask) {
+            const uint32_t slot = slots_[i];
+            if (slot == EMPTY) {
+                slots_[i] = static_cast<uint32_t>(positions.size());
+                positions.push_back(VECTOR(point.x == 0 ? 0.0 : point.x,
+                                           point.y == 0 ? 0.0 : point.y,
+                                           point.z == 0 ? 0.0 : point.z));
+                return slots_[i];
+            }
+            const VECTOR& known = positions[slot];
+            if (coordinateBits(known.x) == x && coordinateBits(known.y) == y &&
+                coordinateBits(known.z) == z)
+                return slot;
+        }
+    }
+
+private:
+    static constexpr uint32_t EMPTY = 0xFFFFFFFFu;
+    std::vector<uint32_t> slots_;
+};
+
+// A value for each 64-bit key (an edge of two corner indices); grows as it fills. Keys and
+// values lie side by side, so that a probe touches one cache line.
+class EdgeTable {
+public:
+    explicit EdgeTable(size_t expected) : slots_(tableSize(expected)) { shift_ = shiftFor(slots_.size()); }
+
+    // The value of `key`, or null when the key was never inserted.
+    int64_t* Find(uint64_t key) {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = slot(key);; i = (i + 1) & mask) {
+            if (slots_[i].key == key) return &slots_[i].value;
+            if (slots_[i].key == EMPTY) return nullptr;
+        }
+    }
+
+    // The value of `key`, inserted with `initial` when it is new.
+    int64_t& Insert(uint64_t key, int64_t initial) {
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = slot(key);; i = (i + 1) & mask) {
+            if (slots_[i].key == key) return slots_[i].value;
+            if (slots_[i].key == EMPTY) {
+                slots_[i].key = key;
+                slots_[i].value = initial;
+                ++used_;
+                return slots_[i].value;
+            }
+        }
+    }
+
+    template <class Visit>
+    void ForEach(Visit visit) const {
+        for (const Slot& entry : slots_)
+            if (entry.key != EMPTY) visit(entry.key, entry.value);
+    }
+
+private:
+    // No edge joins a corner to itself, so this key never occurs.
+    static constexpr uint64_t EMPTY = ~uint64_t{0};
+
+    class Slot {
+    public:
+        uint64_t key = EMPTY;
+        int64_t value = 0;
+    };
+
+    static int shiftFor(size_t size) {
+        int bits = 0;
+        while ((size_t{1} << bits) < size) ++bits;
+        return 64 - bits;
+    }
+
+    // Fibonacci hashing: the golden-ratio multiple's top bits spread neighbouring indices.
+    size_t slot(uint64_t key) const {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_);
+    }
+
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.size() * 2, Slot());
+        shift_ = shiftFor(slots_.size());
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& entry : old) {
+            if (entry.key == EMPTY) continue;
+            size_t i = slot(entry.key);
+            while (slots_[i].key != EMPTY) i = (i + 1) & mask;
+            slots_[i] = entry;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    int shift_ = 0;
+    size_t used_ = 0;
+};
+
+uint64_t directedKey(uint32_t from, uint32_t to) { return uint64_t{from} << 32 | to; }
+
+// The same key for both directions of an edge; `forward` tells which one this is.
+uint64_t undirectedKey(uint32_t a, uint32_t b, bool& forward) {
+    forward = a < b;
+    return forward ? directedKey(a, b) : directedKey(b, a);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Triangle predicates. The vector arithmetic is written out here, in the same order as VECTOR's
+// own, so that it inlines: the mesh step runs it for every triangle several times.
+
+VECTOR minus(const VECTOR& a, const VECTOR& b) { return VECTOR(a.x - b.x, a.y - b.y, a.z - b.z); }
+
+VECTOR cross(const VECTOR& a, const VECTOR& b) {
+    return VECTOR(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+double dot(const VECTOR& a, const VECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+double length(const VECTOR& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+const VECTOR& corner(const CharacterMesh& mesh, const MeshTriangle& t, int k) {
+    return mesh.positions[t.corners[k]];
+}
+
+// The renderer writers' test, so that whatever they would drop the mesh step removes.
+bool isDegenerate(const CharacterMesh& mesh, const MeshTriangle& t) {
+    const VECTOR a = minus(corner(mesh, t, 0), corner(mesh, t, 1));
+    const VECTOR b = minus(corner(mesh, t, 2), corner(mesh, t, 1));
+    return length(cross(a, b)) < DEGENERATE_CROSS;
+}
+
+// Six times the signed volume of the tetrahedron of the triangle and `origin`.
+double volume6(const CharacterMesh& mesh, const MeshTriangle& t, const VECTOR& origin) {
+    const VECTOR a = minus(corner(mesh, t, 0), origin);
+    const VECTOR b = minus(corner(mesh, t, 1), origin);
+    const VECTOR c = minus(corner(mesh, t, 2), origin);
+    return dot(a, cross(b, c));
+}
+
+// Reverses a triangle's winding, each corner keeping its normal.
+void reverse(MeshTriangle& t) {
+    std::swap(t.corners[1], t.corners[2]);
+    std::swap(t.normals[1], t.normals[2]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shells: triangles joined through shared edges, kept in a union-find forest.
+
+class Shells {
+public:
+    explicit Shells(size_t count) : parent_(count) {
+        for (size_t i = 0; i < count; ++i) parent_[i] = static_cast<uint32_t>(i);
+    }
+    uint32_t Root(uint32_t t) {
+        while (parent_[t] != t) {
+            parent_[t] = parent_[parent_[t]];
+            t = parent_[t];
+        }
+        return t;
+    }
+    void Join(uint32_t a, uint32_t b) {
+        a = Root(a);
+        b = Root(b);
+        if (a != b) parent_[a < b ? b : a] = a < b ? a : b;  // the smaller index is the root
+    }
+
+private:
+    std::vector<uint32_t> parent_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The steps
+
+// Welds the corners into positions and drops triangles with two equal corners. The back faces
+// are built with the front faces' normal; seen from outside they face -z.
+void weld(const std::vector<const TRIANGLE*>& triangles, const std::vector<uint8_t>& groups,
+          CharacterMesh& mesh) {
+    PositionTable table(3 * triangles.size());
+    mesh.triangles.reserve(triangles.size());
+    mesh.positions.reserve(triangles.size() / 2 + 8);  // a closed solid has about half as many
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        const TRIANGLE& source = *triangles[i];
+        MeshTriangle t;
+        t.corners[0] = table.Find(source.vertex1, mesh.positions);
+        t.corners[1] = table.Find(source.vertex2, mesh.positions);
+        t.corners[2] = table.Find(source.vertex3, mesh.positions);
+        if (t.corners[0] == t.corners[1] || t.corners[1] == t.corners[2] ||
+            t.corners[2] == t.corners[0])
+            continue;  // a zero-length edge: the triangle collapses onto it
+        t.group = groups[i];
+        if (t.group == GROUP_BACK_FACES) {
+            t.normals[0] = t.normals[1] = t.normals[2] = VECTOR(0, 0, -1);
+        } else {
+            t.normals[0] = source.normal1;
+            t.normals[1] = source.normal2;
+            t.normals[2] = source.normal3;
+        }
+        mesh.triangles.push_back(t);
+    }
+}
+
+// Winds every triangle like its neighbours, spreading out from each shell's first triangle over
+// the edges that exactly two triangles share, and then turns each shell whose volume comes out
+// negative inside out, so that all of them run counter-clockwise seen from outside.
+// What orientation learns of the mesh on its way: whether every edge joins exactly two triangles
+// that now run it in opposite directions, and then the shells and how many of them enclose no
+// positive volume. These are the self-check's findings for a mesh that needs no flips.
+class OrientedShells {
+public:
+    bool edgesSound = false;
+    int shells = 0;
+    size_t hollow = 0;
+};
+
+OrientedShells orient(CharacterMesh& mesh) {
+    const size_t count = mesh.triangles.size();
+    // Across each triangle edge (triangle * 3 + corner) that exactly two triangles use: the
+    // other's edge and whether both run it the same way (then one of them has to be reversed),
+    // packed as edge * 2 + sameWay.
+    std::vector<int64_t> across(count * 3, -1);
+    // Each undirected edge: its first user's edge, whether that runs from the smaller corner
+    // index, and the number of users up to 3, packed as edge * 8 + forward * 4 + users.
+    EdgeTable uses(count + count / 2);
+    size_t unpaired = 0;  // edges of one user or of more than two
+    for (size_t t = 0; t < count; ++t) {
+        const MeshTriangle& triangle = mesh.triangles[t];
+        for (int k = 0; k < 3; ++k) {
+            bool forward = false;
+            const uint64_t key =
+                undirectedKey(triangle.corners[k], triangle.corners[(k + 1) % 3], forward);
+            const int64_t edge = static_cast<int64_t>(t * 3 + static_cast<size_t>(k));
+            int64_t& entry = uses.Insert(key, -1);
+            if (entry < 0) {
+                entry = edge * 8 + (forward ? 4 : 0) + 1;
+                ++unpaired;
+                continue;
+            }
+            const int64_t users = entry & 3;
+            const int64_t first = entry >> 3;
+            if (users == 1) {
+                const int64_t sameWay = ((entry & 4) != 0) == forward ? 1 : 0;
+                across[static_cast<size_t>(edge)] = first * 2 + sameWay;
+                across[static_cast<size_t>(first)] = edge * 2 + sameWay;
+                --unpaired;
+            } else if (users == 2) {
+                // A third user: the edge joins no pair.
+                across[static_cast<size_t>(across[static_cast<size_t>(first)] >> 1)] = -1;
+                across[static_cast<size_t>(first)] = -1;
+                ++unpaired;
+            }
+            if (users < 3) ++entry;
+        }
+    }
+
+    std::vector<int8_t> flip(count, -1);
+    std::vector<uint32_t> shellOf(count, 0);
+    std::vector<uint32_t> queue;
+    uint32_t shellCount = 0;
+    for (size_t start = 0; start < count; ++start) {
+        if (flip[start] >= 0) continue;
+        flip[start] = 0;
+        shellOf[start] = shellCount;
+        queue.assign(1, static_cast<uint32_t>(start));
+        for (size_t head = 0; head < queue.size(); ++head) {
+            const uint32_t t = queue[head];
+            for (int k = 0; k < 3; ++k) {
+                const int64_t link = across[t * 3 + static_cast<size_t>(k)];
+                if (link < 0) continue;
+                const size_t n = static_cast<size_t>(link >> 1) / 3;
+                if (flip[n] >= 0) continue;  // a conflict shows in the self-check
+                flip[n] = static_cast<int8_t>(flip[t] ^ (link & 1));
+                shellOf[n] = shellCount;
+                queue.push_back(static_cast<uint32_t>(n));
+            }
+        }
+        ++shellCount;
+    }
+    for (size_t t = 0; t < count; ++t)
+        if (flip[t] == 1) reverse(mesh.triangles[t]);
+    // A pair still runs its edge the same way where the spreading met itself from two sides.
+    bool pairsOpposite = true;
+    for (size_t e = 0; e < across.size() && pairsOpposite; ++e) {
+        const int64_t link = across[e];
+        if (link < 0) continue;
+        const size_t other = static_cast<size_t>(link >> 1) / 3;
+        pairsOpposite = ((link & 1) ^ flip[e / 3] ^ flip[other]) == 0;
+    }
+
+    // Volumes are summed about a point of each shell, which keeps the terms small.
+    std::vector<double> volume(shellCount, 0);
+    std::vector<VECTOR> origin(shellCount);
+    std::vector<bool> seen(shellCount, false);
+    for (size_t t = 0; t < count; ++t) {
+        const uint32_t s = shellOf[t];
+        if (!seen[s]) {
+            origin[s] = corner(mesh, mesh.triangles[t], 0);
+            seen[s] = true;
+        }
+        volume[s] += volume6(mesh, mesh.triangles[t], origin[s]);
+    }
+    for (size_t t = 0; t < count; ++t)
+        if (volume[shellOf[t]] < 0) reverse(mesh.triangles[t]);
+
+    // The volumes as the self-check sums them: about the first corner of each shell's first
+    // triangle, in triangle order; reversing every triangle of a shell negates its sum exactly.
+    OrientedShells result;
+    result.edgesSound = unpaired == 0 && pairsOpposite;
+    result.shells = static_cast<int>(shellCount);
+    for (double v : volume)
+        if (!(v > 0 || v < 0)) ++result.hollow;
+    return result;
+}
+
+// Most rounds of edge flips: a flip can leave a new degenerate triangle behind (two collinear
+// triangles side by side), which the next round takes up; real glyphs need two or three.
+constexpr int FLIP_ROUNDS = 16;
+
+// Removes degenerate triangles by flipping each one's longest edge with the triangle across it.
+// A degenerate triangle u, v, w with longest edge u->v has w on that edge; the neighbour v, u, x
+// and it become v, w, x and w, u, x, which lie in the neighbour's plane and close the seam that
+// w would otherwise leave open.
+// Answers whether there was any degenerate triangle.
+bool flipDegenerates(CharacterMesh& mesh) {
+    std::vector<uint32_t> degenerate;
+    for (size_t t = 0; t < mesh.triangles.size(); ++t)
+        if (isDegenerate(mesh, mesh.triangles[t])) degenerate.push_back(static_cast<uint32_t>(t));
+    if (degenerate.empty()) return false;
+
+    EdgeTable owner(mesh.triangles.size() * 3);
+    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
+        const MeshTriangle& triangle = mesh.triangles[t];
+        for (int k = 0; k < 3; ++k)
+            owner.Insert(directedKey(triangle.corners[k], triangle.corners[(k + 1) % 3]),
+                         static_cast<int64_t>(t));
+    }
+    const auto ownerOf = [&owner](uint32_t from, uint32_t to) -> int64_t {
+        const int64_t* found = owner.Find(directedKey(from, to));
+        return found ? *found : -1;
+    };
+
+    for (int round = 0; round < FLIP_ROUNDS && !degenerate.empty(); ++round) {
+        std::vector<uint32_t> next;
+        for (uint32_t t : degenerate) {
+            MeshTriangle& a = mesh.triangles[t];
+            if (!isDegenerate(mesh, a)) continue;
+            int longest = 0;
+            double longestLength = -1;
+            for (int k = 0; k < 3; ++k) {
+                const double edge = length(minus(corner(mesh, a, (k + 1) % 3), corner(mesh, a, k)));
+                if (edge > longestLength) {
+                    longestLength = edge;
+                    longest = k;
+                }
+            }
+            const uint32_t u = a.corners[longest];
+            const uint32_t v = a.corners[(longest + 1) % 3];
+            const uint32_t w = a.corners[(longest + 2) % 3];
+            const int64_t across = ownerOf(v, u);
+            if (across < 0 || across == static_cast<int64_t>(t)) {
+                next.push_back(t);
+                continue;
+            }
+            MeshTriangle& b = mesh.triangles[static_cast<size_t>(across)];
+            int j = 0;
+            while (j < 3 && !(b.corners[j] == v && b.corners[(j + 1) % 3] == u)) ++j;
+            if (j == 3) continue;  // not reached: the table says b runs v->u
+            const uint32_t x = b.corners[(j + 2) % 3];
+            if (x == w || ownerOf(w, x) >= 0 || ownerOf(x, w) >= 0) {
+                next.push_back(t);
+                continue;  // the flip would duplicate an edge
+            }
+            const VECTOR normalV = b.normals[j];
+            const VECTOR normalU = b.normals[(j + 1) % 3];
+            const VECTOR normalX = b.normals[(j + 2) % 3];
+            // w lies on u-v: it takes the neighbour's normal at the nearer end.
+            const VECTOR& pw = mesh.positions[w];
+            const bool nearerU =
+                (pw - mesh.positions[u]).Length() < (pw - mesh.positions[v]).Length();
+            const VECTOR normalOnEdge = nearerU ? normalU : normalV;
+            const uint8_t group = b.group;
+
+            a.corners[0] = v, a.corners[1] = w, a.corners[2] = x;
+            a.normals[0] = normalV, a.normals[1] = normalOnEdge, a.normals[2] = normalX;
+            a.group = group;
+            b.corners[0] = w, b.corners[1] = u, b.corners[2] = x;
+            b.normals[0] = normalOnEdge, b.normals[1] = normalU, b.normals[2] = normalX;
+            b.group = group;
+
+            owner.Insert(directedKey(u, v), -1) = -1;
+            owner.Insert(directedKey(v, u), -1) = -1;
+            owner.Insert(directedKey(v, w), -1) = t;
+            owner.Insert(directedKey(w, x), -1) = t;
+            owner.Insert(directedKey(x, v), -1) = t;
+            owner.Insert(directedKey(w, u), -1) = across;
+            owner.Insert(directedKey(u, x), -1) = across;
+            owner.Insert(directedKey(x, w), -1) = across;
+            if (isDegenerate(mesh, a)) next.push_back(t);
+            if (isDegenerate(mesh, b)) next.push_back(static_cast<uint32_t>(across));
+        }
+        if (next.size() == degenerate.size()) {
+            // Nothing changed in a whole round: what is left cannot be flipped away.
+            bool same = true;
+            for (size_t i = 0; i < next.size() && same; ++i) same = next[i] == degenerate[i];
+            if (same) break;
+        }
+        degenerate = std::move(next);
+    }
+    return true;
+}
+
+// "3 open edges", "1 open edge".
+std::string counted(size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The self-check's findings as the warning says them; empty when there are none.
+std::string describeFailures(size_t open, size_t crowded, size_t sameWay, size_t degenerate,
+                             size_t hollow) {
+    std::string failure;
+    const auto add = [&failure](size_t found, const char* one, const char* many) {
+        if (found == 0) return;
+        if (!failure.empty()) failure += ", ";
+        failure += counted(found, one, many);
+    };
+    add(open, "open edge", "open edges");
+    add(crowded, "edge used by more than two triangles", "edges used by more than two triangles");
+    add(sameWay, "edge used twice in the same direction", "edges used twice in the same direction");
+    add(degenerate, "degenerate triangle", "degenerate triangles");
+    add(hollow, "shell without positive volume", "shells without positive volume");
+    return failure;
+}
+
+}  // namespace
+
+VECTOR FaceNormal(const CharacterMesh& mesh, const MeshTriangle& triangle) {
+    const VECTOR a = corner(mesh, triangle, 1) - corner(mesh, triangle, 0);
+    const VECTOR b = corner(mesh, triangle, 2) - corner(mesh, triangle, 0);
+    return Cross(a, b).Normalized();
+}
+
+std::string CheckMesh(CharacterMesh& mesh) {
+    // Each undirected edge: its uses in the direction from the smaller corner index (bits 0 to
+    // 15) and in the other direction (bits 16 to 31), each counted up to 0xFFFF, and its first
+    // triangle (the high 32 bits), which joins the shells of all triangles that share the edge.
+    constexpr int64_t MOST_USES = 0xFFFF;
+    const size_t count = mesh.triangles.size();
+    EdgeTable uses(count + count / 2);
+    Shells shells(count);
+    size_t degenerate = 0;
+    for (size_t t = 0; t < count; ++t) {
+        const MeshTriangle& triangle = mesh.triangles[t];
+        if (isDegenerate(mesh, triangle)) ++degenerate;
+        for (int k = 0; k < 3; ++k) {
+            bool forward = false;
+            const uint64_t key =
+                undirectedKey(triangle.corners[k], triangle.corners[(k + 1) % 3], forward);
+            int64_t& entry = uses.Insert(key, static_cast<int64_t>(t) << 32);
+            const int shift = forward ? 0 : 16;
+            if (((entry >> shift) & MOST_USES) < MOST_USES) entry += int64_t{1} << shift;
+            shells.Join(static_cast<uint32_t>(entry >> 32), static_cast<uint32_t>(t));
+        }
+    }
+    size_t open = 0, crowded = 0, sameWay = 0;
+    uses.ForEach([&](uint64_t, int64_t entry) {
+        const int64_t forward = entry & MOST_USES;
+        const int64_t backward = (entry >> 16) & MOST_USES;
+        if (forward + backward == 1) {
+            ++open;
+        } else if (forward + backward > 2) {
+            ++crowded;
+        } else if (forward != 1) {
+            ++sameWay;
+        }
+    });
+
+    std::vector<double> volume(count, 0);
+    mesh.shells = 0;
+    std::vector<uint32_t> roots(count);
+    for (size_t t = 0; t < count; ++t) {
+        roots[t] = shells.Root(static_cast<uint32_t>(t));
+        if (roots[t] == t) ++mesh.shells;
+        const MeshTriangle& root = mesh.triangles[roots[t]];
+        volume[roots[t]] += volume6(mesh, mesh.triangles[t], corner(mesh, root, 0));
+    }
+    // An open surface encloses no volume to speak of: the sign is only asked of closed shells.
+    size_t hollow = 0;
+    const bool closed = open == 0 && crowded == 0 && sameWay == 0;
+    for (size_t t = 0; t < mesh.triangles.size() && closed; ++t)
+        if (roots[t] == t && !(volume[t] > 0)) ++hollow;
+
+    return describeFailures(open, crowded, sameWay, degenerate, hollow);
+}
+
+void MeshCharacter(const std::vector<const TRIANGLE*>& triangles,
+                   const std::vector<uint8_t>& triangleGroups, CharacterMesh& mesh) {
+    weld(triangles, triangleGroups, mesh);
+    const OrientedShells oriented = orient(mesh);
+    const bool hadDegenerates = flipDegenerates(mesh);
+    if (!hadDegenerates && oriented.edgesSound) {
+        // Nothing changed since orientation, which has seen every edge paired and every shell's
+        // volume: its findings are the self-check's.
+        mesh.shells = oriented.shells;
+        mesh.failure = describeFailures(0, 0, 0, 0, oriented.hollow);
+    } else {
+        mesh.failure = CheckMesh(mesh);
+    }
+}
+
+void BuildMesh(const TriangleGroups& groups, const AmbrelOptions& options, ObjectMesh& mesh) {
+    std::vector<CharacterSpan> spans = groups.characters;
+    if (spans.empty()) {
+        CharacterSpan all;
+        all.code = options.charCode;
+        for (int group = 0; group < GROUP_COUNT; ++group) all.ends[group] = groups[group].count;
+        spans.push_back(all);
+    }
+    const TRIANGLENODE* node[GROUP_COUNT];
+    int32_t taken[GROUP_COUNT] = {};
+    bool present[GROUP_COUNT];
+    for (int group = 0; group < GROUP_COUNT; ++group) {
+        node[group] = groups[group].first.get();
+        present[group] = IsGroupPresent(options, group);
+    }
+    std::vector<const TRIANGLE*> triangles;
+    std::vector<uint8_t> triangleGroups;
+    mesh.characters.reserve(spans.size());
+    for (const CharacterSpan& span : spans) {
+        triangles.clear();
+        triangleGroups.clear();
+        for (int group = 0; group < GROUP_COUNT; ++group) {
+            for (; taken[group] < span.ends[group] && node[group]; ++taken[group]) {
+                if (present[group] && node[group]->triangle) {
+                    triangles.push_back(node[group]->triangle.get());
+                    triangleGroups.push_back(static_cast<uint8_t>(group));
+                }
+                node[group] = node[group]->next.get();
+            }
+        }
+        mesh.characters.emplace_back();
+        mesh.characters.back().code = span.code;
+        MeshCharacter(triangles, triangleGroups, mesh.characters.back());
+    }
+}
