@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "build.h"
-#include "geometry.h"
+#include "polygon.h"
 #include "formats.h"
 #include "mesh.h"
 #include "layout.h"

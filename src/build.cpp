@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "grid_region.h"
 #include "layout.h"
 
 namespace {

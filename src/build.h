@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ambrel.h"
-#include "geometry.h"
+#include "polygon.h"
 #include "outline.h"
 #include "progress.h"
 

@@ -8,6 +8,8 @@
 #include <tuple>
 #include <utility>
 
+#include "grid_region.h"
+
 namespace {
 
 // The grid of the robust faces: 2^30 units per em, coordinates below 4e15 units, so that every
