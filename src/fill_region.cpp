@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "grid_region.h"
+#include "plane_predicates.h"
 
 namespace {
 
@@ -24,8 +25,6 @@ constexpr double kPinchShift = 1024.0;
 constexpr double kCleanDistance = 1.5;
 
 __extension__ typedef __int128 Wide;
-
-int signOf(Wide v) { return (v > 0) - (v < 0); }
 
 bool equals(const GridPoint& a, const GridPoint& b) { return a.x == b.x && a.y == b.y; }
 
@@ -47,25 +46,9 @@ Wide dot(const GridPoint& o, const GridPoint& a, const GridPoint& b) {
     return Wide(a.x - o.x) * Wide(b.x - o.x) + Wide(a.y - o.y) * Wide(b.y - o.y);
 }
 
-// Whether p, known to lie on the line through a and b, lies between them (ends included).
-bool between(const GridPoint& a, const GridPoint& b, const GridPoint& p) {
-    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
-           p.y <= std::max(a.y, b.y);
-}
-
 // Whether p lies on segment ab other than at its ends.
 bool strictlyOn(const GridPoint& a, const GridPoint& b, const GridPoint& p) {
-    return turn(a, b, p) == 0 && between(a, b, p) && !equals(a, p) && !equals(b, p);
-}
-
-bool segmentsMeet(const GridPoint& a, const GridPoint& b, const GridPoint& c, const GridPoint& d) {
-    const int abc = signOf(turn(a, b, c));
-    const int abd = signOf(turn(a, b, d));
-    const int cda = signOf(turn(c, d, a));
-    const int cdb = signOf(turn(c, d, b));
-    if (abc * abd < 0 && cda * cdb < 0) return true;
-    return (abc == 0 && between(a, b, c)) || (abd == 0 && between(a, b, d)) ||
-           (cda == 0 && between(c, d, a)) || (cdb == 0 && between(c, d, b));
+    return turn(a, b, p) == 0 && Between(a, b, p) && !equals(a, p) && !equals(b, p);
 }
 
 Wide twiceArea(const GridLoop& loop) {
@@ -147,7 +130,7 @@ bool foldsBack(const Edge& e, const Edge& f) {
 bool edgesTouch(const Edge& e, const Edge& f) {
     if (follows(e, f)) return foldsBack(e, f);
     if (follows(f, e)) return foldsBack(f, e);
-    return segmentsMeet(e.a, e.b, f.a, f.b);
+    return ClosedSegmentsMeet(e.a, e.b, f.a, f.b, turn);
 }
 
 ContourDefect defect(uint16_t kind, size_t contour, size_t other) {
@@ -333,7 +316,7 @@ bool splitTouchedEdges(std::vector<GridLoop>& loops) {
             const bool fold = follows(e, f) ? foldsBack(e, f) : foldsBack(f, e);
             return fold;
         }
-        if (!segmentsMeet(e.a, e.b, f.a, f.b)) return false;
+        if (!ClosedSegmentsMeet(e.a, e.b, f.a, f.b, turn)) return false;
         bool touch = false;
         for (const GridPoint& p : {f.a, f.b}) {
             if (strictlyOn(e.a, e.b, p)) {

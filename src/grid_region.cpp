@@ -9,6 +9,8 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include "plane_predicates.h"
+
 // ---------------------------------------------------------------------------------------------
 // Grid predicates, exact in 128-bit integers
 
@@ -21,26 +23,7 @@ Wide area(const GridPoint& a, const GridPoint& b, const GridPoint& c) {
     return Wide(b.x - a.x) * Wide(c.y - a.y) - Wide(c.x - a.x) * Wide(b.y - a.y);
 }
 
-int signOf(Wide v) { return (v > 0) - (v < 0); }
-
 bool equals(const GridPoint& a, const GridPoint& b) { return a.x == b.x && a.y == b.y; }
-
-// Whether p, known to lie on the line through a and b, lies between them.
-bool between(const GridPoint& a, const GridPoint& b, const GridPoint& p) {
-    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
-           p.y <= std::max(a.y, b.y);
-}
-
-// Whether the closed segments ab and cd have a point in common.
-bool intersects(const GridPoint& a, const GridPoint& b, const GridPoint& c, const GridPoint& d) {
-    const int abc = signOf(area(a, b, c));
-    const int abd = signOf(area(a, b, d));
-    const int cda = signOf(area(c, d, a));
-    const int cdb = signOf(area(c, d, b));
-    if (abc * abd < 0 && cda * cdb < 0) return true;
-    return (abc == 0 && between(a, b, c)) || (abd == 0 && between(a, b, d)) ||
-           (cda == 0 && between(c, d, a)) || (cdb == 0 && between(c, d, b));
-}
 
 // Twice the signed area of a loop.
 Wide loopArea(const GridLoop& loop) {
@@ -62,7 +45,7 @@ int locate(const GridPoint& p, const GridLoop& loop) {
         const GridPoint& a = loop[j];
         const GridPoint& b = loop[i];
         const Wide s = area(a, b, p);
-        if (s == 0 && between(a, b, p)) return kOnBoundary;
+        if (s == 0 && Between(a, b, p)) return kOnBoundary;
         if ((a.y > p.y) != (b.y > p.y) && ((b.y > a.y) == (s > 0))) inside = !inside;
     }
     return inside ? kInside : kOutside;
@@ -149,7 +132,7 @@ private:
             do {
                 const GridPoint& c = nodes[e].p;
                 const GridPoint& d = nodes[nodes[e].next].p;
-                if (intersects(a, b, c, d)) {
+                if (ClosedSegmentsMeet(a, b, c, d, area)) {
                     const bool atEnd = equals(c, a) || equals(d, a) || equals(c, b) || equals(d, b);
                     const bool alongIt = area(a, b, c) == 0 && area(a, b, d) == 0;
                     if (!atEnd || alongIt) return true;

@@ -8,6 +8,8 @@
 #include <new>
 #include <queue>
 
+#include "plane_predicates.h"
+
 // ---------------------------------------------------------------------------------------------
 // Polygons
 
@@ -720,22 +722,8 @@ double turn(const VECTOR& a, const VECTOR& b, const VECTOR& c) {
     return (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
 }
 
-int signOf(double v) { return (v > 0) - (v < 0); }
-
-// Whether p, known to lie on the line through a and b, lies between them.
-bool between(const VECTOR& a, const VECTOR& b, const VECTOR& p) {
-    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
-           p.y <= std::max(a.y, b.y);
-}
-
 }  // namespace
 
 bool SegmentsMeet(const VECTOR& a, const VECTOR& b, const VECTOR& c, const VECTOR& d) {
-    const int abc = signOf(turn(a, b, c));
-    const int abd = signOf(turn(a, b, d));
-    const int cda = signOf(turn(c, d, a));
-    const int cdb = signOf(turn(c, d, b));
-    if (abc * abd < 0 && cda * cdb < 0) return true;
-    return (abc == 0 && between(a, b, c)) || (abd == 0 && between(a, b, d)) ||
-           (cda == 0 && between(c, d, a)) || (cdb == 0 && between(c, d, b));
+    return ClosedSegmentsMeet(a, b, c, d, turn);
 }
