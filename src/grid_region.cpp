@@ -344,6 +344,11 @@ public:
         for (size_t t = 0; t < triangles.size(); ++t) {
             for (int k = 0; k < 3; ++k) pending.emplace_back(t, k);
         }
+        // With an exact circle test Lawson's flips end by themselves; this one is rounded, inside
+        // its margin, so a budget makes sure the loop ends whatever the rounding does. Twenty
+        // flips a triangle, and a hundred more so that the smallest regions are never cut short,
+        // leave room for a full flip sequence; stopping early would only leave some triangles
+        // less well shaped, never invalid.
         size_t budget = 20 * triangles.size() + 100;
         while (!pending.empty() && budget > 0) {
             const std::pair<size_t, int> edge = pending.back();

@@ -252,7 +252,7 @@ void appendSpacedTriple(Text& text, const VECTOR& a, const VECTOR& b, const VECT
 bool isDegenerate(const TRIANGLE& triangle) {
     VECTOR a = triangle.vertex1 - triangle.vertex2;
     VECTOR b = triangle.vertex3 - triangle.vertex2;
-    return Cross(a, b).Length() < 1e-9;
+    return Cross(a, b).Length() < DEGENERATE_CROSS;
 }
 
 template <class Text>
@@ -509,12 +509,18 @@ void writeRaw(std::ostream& out, const TextObject& object) {
         writeGroup(out, object, group, RAW, FLAT, 0, std::string());
 }
 
-// The comment header of the RIB, POV, Vivid and RAD files: a rule of 59 dashes, the generator
-// and version lines, a blank comment line (`blank`, which differs in its trailing space), the
-// triangle total and a closing rule of `closingDashes` dashes, each line led by `mark`.
+// The dashes of the rule that opens every comment header and closes those of RIB, POV and Vivid.
+constexpr size_t RULE_DASHES = 59;
+// The RAD header closes with a rule one dash shorter than its opening one: that is how its files
+// have always been written, and files are compared with earlier ones byte for byte.
+constexpr size_t RAD_CLOSING_DASHES = RULE_DASHES - 1;
+
+// The comment header of the RIB, POV, Vivid and RAD files: a rule of RULE_DASHES dashes, the
+// generator and version lines, a blank comment line (`blank`, which differs in its trailing
+// space), the triangle total and a closing rule of `closingDashes` dashes, each line led by `mark`.
 std::string commentHeader(const std::string& mark, const std::string& blank, size_t closingDashes,
                           const TextObject& object) {
-    std::string text = mark + std::string(59, '-') + "\n";
+    std::string text = mark + std::string(RULE_DASHES, '-') + "\n";
     text += mark + " " + GENERATED_BY + "\n";
     text += mark + " " + VERSION_LINE + "\n";
     text += blank + "\n";
@@ -525,7 +531,7 @@ std::string commentHeader(const std::string& mark, const std::string& blank, siz
 }
 
 void writeRib(std::ostream& out, const AmbrelOptions& options, const TextObject& object) {
-    writeText(out, commentHeader("#", "#", 59, object));
+    writeText(out, commentHeader("#", "#", RULE_DASHES, object));
     for (int group = 0; group < GROUP_COUNT; ++group) {
         if (!object.present[group]) continue;
         writeText(out, std::string(GROUP_TEXTS[group].ribLabel) + "\n\n");
@@ -593,7 +599,7 @@ std::string povObjectDeclaration(const AmbrelOptions& options, const TextObject&
 }
 
 void writePov(std::ostream& out, const AmbrelOptions& options, const TextObject& object) {
-    writeText(out, commentHeader("//", "// ", 59, object) + povBoundingBox(options, object));
+    writeText(out, commentHeader("//", "// ", RULE_DASHES, object) + povBoundingBox(options, object));
     for (int group = 0; group < GROUP_COUNT; ++group) {
         if (!object.present[group]) continue;
         writeText(out, "#declare " + std::string(GROUP_TEXTS[group].povPrefix) +
@@ -624,7 +630,7 @@ void writeDxf(std::ostream& out, const AmbrelOptions& options, const TextObject&
 }
 
 void writeVivid(std::ostream& out, const AmbrelOptions& options, const TextObject& object) {
-    writeText(out, commentHeader("//", "// ", 59, object));
+    writeText(out, commentHeader("//", "// ", RULE_DASHES, object));
     for (int group = 0; group < GROUP_COUNT; ++group) {
         if (!object.present[group]) continue;
         writeText(out, std::string(GROUP_TEXTS[group].vividLabel) + "\n\n");
@@ -634,7 +640,7 @@ void writeVivid(std::ostream& out, const AmbrelOptions& options, const TextObjec
 }
 
 void writeRad(std::ostream& out, const AmbrelOptions& options, const TextObject& object) {
-    writeText(out, commentHeader("#", "# ", 58, object));
+    writeText(out, commentHeader("#", "# ", RAD_CLOSING_DASHES, object));
     for (int group = 0; group < GROUP_COUNT; ++group) {
         if (!object.present[group]) continue;
         writeText(out, std::string(GROUP_TEXTS[group].radLabel) + "\n\n");

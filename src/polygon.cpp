@@ -621,6 +621,8 @@ void POLYGON::Combine(const POLYGON& hole) {
     // only shrinks, so every other pair would be farther than the best when its turn came.
     std::vector<long> near;
     for (size_t i = 0; i < n; ++i) {
+        // A hole of fewer than 64 points is scanned whole for every outline point: so short a scan
+        // costs less than building the grid and asking it. Both ways find the same pair.
         if (i == 0 || m < 64 || !search.boundedBest()) {
             for (size_t j = 0; j < m; ++j) search.visit(i, j);
             continue;
@@ -679,6 +681,10 @@ VECTOR OffsetCorner(const VECTOR& p, const VECTOR& r, const VECTOR& s, double d)
     else if (q > 1.0)
         q = 1.0;
     double h = 0.5 * std::acos(q);
+    // The floor of the half angle. The miter length d / sin(h) grows without bound as a corner
+    // closes, so a corner sharper than 0.3 rad would throw its point far beyond the glyph; with
+    // the floor it moves at most d / sin(0.15), about 6.69 d, and very sharp spikes come out
+    // blunter instead.
     if (h < 0.15) h = 0.15;
     const double m = d / std::sin(h);
     VECTOR bisector = Cross(k, a) + Cross(b, k);
