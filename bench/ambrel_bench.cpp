@@ -25,6 +25,7 @@
 #include "output.h"
 #include "support/face_polygons.h"
 #include "support/font_builder.h"
+#include "support/font_contours.h"
 #include "truetype.h"
 
 namespace {
@@ -130,10 +131,10 @@ public:
 bool buildGlyph(TTFont& font, uint16_t code, const AmbrelOptions& options, GlyphLists& lists) {
     const uint16_t glyph = font.getGlyphIndex(code);
     const VECTOR pen(0, 0, 0);
-    return CreateFaces(font, glyph, options, pen, lists.frontFaces, lists.backFaces) ==
-               ERR_NONE &&
-           CreateSides(font, glyph, options, pen, lists.frontBevels, lists.backBevels,
-                       lists.sides) == ERR_NONE;
+    return CreateFaces(GlyphContours(font, glyph, options.resolution), options, pen,
+                       lists.frontFaces, lists.backFaces) == ERR_NONE &&
+           CreateSides(GlyphContours(font, glyph, options.resolution), options, pen,
+                       lists.frontBevels, lists.backBevels, lists.sides) == ERR_NONE;
 }
 
 // The outline points of a character's contours at a resolution.
@@ -141,7 +142,7 @@ size_t outlinePoints(const TTFont& font, uint16_t glyph, uint16_t resolution) {
     size_t points = 0;
     for (int16_t c = 0; c < font.NumContours(glyph); ++c) {
         POLYGON polygon;
-        PolygonizeContour(font, glyph, static_cast<uint16_t>(c), resolution, 0, polygon);
+        PolygonizeFontContour(font, glyph, static_cast<uint16_t>(c), resolution, 0, polygon);
         points += static_cast<size_t>(polygon.numpoints());
     }
     return points;
@@ -273,7 +274,7 @@ void BM_Triangulate(benchmark::State& state) {
     TRIANGLELIST list;
     size_t triangles = 0;
     for (auto _ : state) {
-        if (largest.Triangulate(list, 0) != ERR_NONE) {
+        if (largest.Triangulate(list, nullptr) != ERR_NONE) {
             state.SkipWithError("the polygon has no ear");
             return;
         }
@@ -301,8 +302,10 @@ GlyphLists& asciiLists() {
         for (uint16_t code : printableAscii()) {
             const uint16_t glyph = font->getGlyphIndex(code);
             const VECTOR place(pen, -0.35, 0);
-            CreateFaces(*font, glyph, options, place, all.frontFaces, all.backFaces);
-            CreateSides(*font, glyph, options, place, all.frontBevels, all.backBevels, all.sides);
+            CreateFaces(GlyphContours(*font, glyph, options.resolution), options, place,
+                        all.frontFaces, all.backFaces);
+            CreateSides(GlyphContours(*font, glyph, options.resolution), options, place,
+                        all.frontBevels, all.backBevels, all.sides);
             const GLYPH* record = font->Glyph(code);
             if (record) pen += static_cast<double>(record->advanceWidth) / font->unitsPerEm;
         }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <iostream>
 #include <memory>
 #include <new>
 #include <utility>
@@ -20,6 +19,7 @@ namespace {
 struct ContourPoint {
     VECTOR p;
     bool on = false;
+    bool cubic = false;  // a CUBIC_CONTROL point
 };
 
 // The point halfway between u and v, in all three components.
@@ -32,17 +32,15 @@ bool equalPoints(const VECTOR& a, const VECTOR& b) { return a.x == b.x && a.y ==
 // The contour's points divided by unitsPerEm, in outline order, arranged so that the walk starts
 // on the curve: at the first on-curve point, or, for a contour made only of control points, at
 // the implied on-curve point between its last and first points.
-std::vector<ContourPoint> contourPoints(const TTFont& font, uint16_t glyph, uint16_t contour,
-                                        double z) {
-    const uint16_t n = font.NumPoints(glyph, contour);
-    const double s = font.unitsPerEm;
+std::vector<ContourPoint> contourPoints(const CONTOUR& contour, uint16_t unitsPerEm, double z) {
+    const double s = unitsPerEm;
     std::vector<ContourPoint> points;
-    points.reserve(static_cast<size_t>(n) + 1);
-    for (uint16_t p = 0; p < n; ++p) {
+    points.reserve(contour.points.size() + 1);
+    for (const POINT& source : contour.points) {
         ContourPoint point;
-        point.p = VECTOR(font.PointX(glyph, contour, p) / s, font.PointY(glyph, contour, p) / s,
-                         z / s);
-        point.on = font.PointType(glyph, contour, p) == ON_CURVE;
+        point.p = VECTOR(source.x / s, source.y / s, z / s);
+        point.on = source.type == ON_CURVE;
+        point.cubic = source.type == CUBIC_CONTROL;
         points.push_back(point);
     }
     if (points.empty() || points.front().on) return points;
@@ -61,8 +59,17 @@ std::vector<ContourPoint> contourPoints(const TTFont& font, uint16_t glyph, uint
     return points;
 }
 
-// Walks the contour and hands every straight-edge start point and every quadratic arc to the
-// sink. The counting pass and the filling pass both use this walk, so they cannot disagree.
+// Whether the arc from on-curve point a over b and c is cubic: b and c are its two CUBIC_CONTROL
+// points and d, its end, lies on the curve. Control points in any other arrangement are walked
+// as quadratic ones.
+bool isCubicArc(const ContourPoint& a, const ContourPoint& b, const ContourPoint& c,
+                const ContourPoint& d) {
+    return a.on && b.cubic && c.cubic && d.on;
+}
+
+// Walks the contour and hands every straight-edge start point, every quadratic arc and every
+// cubic arc to the sink. The counting pass and the filling pass both use this walk, so they
+// cannot disagree.
 template <class Sink>
 void walkContour(const std::vector<ContourPoint>& points, Sink& sink) {
     const size_t n = points.size();
@@ -71,7 +78,12 @@ void walkContour(const std::vector<ContourPoint>& points, Sink& sink) {
         const ContourPoint& a = points[i - 1];
         const ContourPoint& b = points[i];
         const ContourPoint& c = points[i + 1 < n ? i + 1 : 0];
-        if (a.on && b.on) {
+        const ContourPoint& d = points[(i + 2) % n];
+        if (isCubicArc(a, b, c, d)) {
+            sink.cubic(a.p, b.p, c.p, d.p);
+            if (i + 3 == n) sink.point(d.p);
+            i += 3;
+        } else if (a.on && b.on) {
             sink.point(a.p);
             if (i == n - 1) sink.point(b.p);
             i += 1;
@@ -94,6 +106,7 @@ public:
     explicit CountingSink(uint16_t resolution) : r(resolution) {}
     void point(const VECTOR&) { ++count; }
     void arc(const VECTOR&, const VECTOR&, const VECTOR&) { count += r; }
+    void cubic(const VECTOR&, const VECTOR&, const VECTOR&, const VECTOR&) { count += r; }
     size_t count = 0;
 
 private:
@@ -108,6 +121,12 @@ public:
     void arc(const VECTOR& p0, const VECTOR& p1, const VECTOR& p2) {
         for (uint16_t j = 0; j < r; ++j) {
             out.push_back(ApproximateQuadraticSpline(p0, p1, p2, double(j) / double(r)));
+        }
+    }
+    // The same for a cubic arc from p0 over p1 and p2 to p3.
+    void cubic(const VECTOR& p0, const VECTOR& p1, const VECTOR& p2, const VECTOR& p3) {
+        for (uint16_t j = 0; j < r; ++j) {
+            out.push_back(ApproximateCubicSpline(p0, p1, p2, p3, double(j) / double(r)));
         }
     }
 
@@ -164,11 +183,16 @@ bool isFace(const POLYGON& polygon, const Nesting& nesting, size_t i) {
     return nesting.holders[i].empty();
 }
 
-uint16_t triangulateFace(POLYGON& polygon, const VECTOR& offset, double z,
-                         const AmbrelOptions& options, TRIANGLELIST& list) {
+// The spinner of the ear cutting goes to `progress` when the run is verbose.
+Progress* spinnerOf(const AmbrelOptions& options, Progress* progress) {
+    return options.verbose ? progress : nullptr;
+}
+
+uint16_t triangulateFace(POLYGON& polygon, const VECTOR& offset, double z, Progress* spinner,
+                         TRIANGLELIST& list) {
     polygon.Translate(offset);
     polygon.SetDepth(z);
-    return polygon.Triangulate(list, options.verbose);
+    return polygon.Triangulate(list, spinner);
 }
 
 // The face polygons of one glyph, cut back by the face cuts, classified on the reference set and
@@ -182,23 +206,22 @@ public:
     Nesting nesting;
 };
 
-void prepareFaces(const TTFont& font, uint16_t glyphIndex, const AmbrelOptions& options,
-                  const FacePlanes& planes, FaceSets& sets) {
+// The face polygons start as copies of the flattened contours: their depth is set when each face
+// is cut into ears, and no step before that depends on it.
+void prepareFaces(const std::vector<POLYGON>& contours, const AmbrelOptions& options,
+                  FaceSets& sets) {
     const bool front = options.frontFaceOn != 0;
     const bool back = options.backFaceOn != 0;
     const size_t n = sets.n;
     sets.front.resize(front ? n : 0);
     sets.back.resize(back ? n : 0);
     for (size_t i = 0; i < n; ++i) {
-        const uint16_t contour = static_cast<uint16_t>(i);
         if (front) {
-            PolygonizeContour(font, glyphIndex, contour, options.resolution, planes.zFront,
-                              sets.front[i]);
+            sets.front[i] = contours[i];
             sets.front[i].Shrink(options.frontFaceCut);
         }
         if (back) {
-            PolygonizeContour(font, glyphIndex, contour, options.resolution, planes.zBack,
-                              sets.back[i]);
+            sets.back[i] = contours[i];
             sets.back[i].Shrink(options.backFaceCut);
         }
     }
@@ -217,40 +240,39 @@ void prepareFaces(const TTFont& font, uint16_t glyphIndex, const AmbrelOptions& 
 
 // Triangulates every face polygon of one set in contour order, stopping at the first failure.
 uint16_t triangulateFaceSet(std::vector<POLYGON>& polygons, const Nesting& nesting,
-                            const VECTOR& offset, double z, const AmbrelOptions& options,
-                            TRIANGLELIST& list) {
+                            const VECTOR& offset, double z, Progress* spinner, TRIANGLELIST& list) {
     const size_t n = polygons.size();
     for (size_t i = 0; i < n; ++i) {
         if (!isFace(polygons[i], nesting, i)) continue;
-        const uint16_t status = triangulateFace(polygons[i], offset, z, options, list);
+        const uint16_t status = triangulateFace(polygons[i], offset, z, spinner, list);
         if (status != ERR_NONE) return status;
     }
     return ERR_NONE;
 }
 
-uint16_t createFaces(const TTFont& font, uint16_t glyphIndex, const AmbrelOptions& options,
+uint16_t createFaces(const std::vector<POLYGON>& contours, const AmbrelOptions& options,
                      VECTOR offset, TRIANGLELIST& frontFaceTriangles,
-                     TRIANGLELIST& backFaceTriangles) {
+                     TRIANGLELIST& backFaceTriangles, Progress* progress) {
     const bool front = options.frontFaceOn != 0;
     const bool back = options.backFaceOn != 0;
     if (!front && !back) return ERR_NONE;
-    const int16_t contours = font.NumContours(glyphIndex);
     const FacePlanes planes = facePlanes(options);
-    if (contours < 1) return ERR_NONE;
-    const size_t n = static_cast<size_t>(contours);
+    if (contours.empty()) return ERR_NONE;
+    const size_t n = contours.size();
+    Progress* const spinner = spinnerOf(options, progress);
 
     FaceSets sets(n);
-    prepareFaces(font, glyphIndex, options, planes, sets);
+    prepareFaces(contours, options, sets);
 
     for (size_t i = 0; i < n; ++i) {
         if (front && isFace(sets.front[i], sets.nesting, i)) {
-            uint16_t status = triangulateFace(sets.front[i], offset, planes.zFront, options,
-                                              frontFaceTriangles);
+            uint16_t status =
+                triangulateFace(sets.front[i], offset, planes.zFront, spinner, frontFaceTriangles);
             if (status != ERR_NONE) return status;
         }
         if (back && isFace(sets.back[i], sets.nesting, i)) {
-            uint16_t status = triangulateFace(sets.back[i], offset, planes.zBack, options,
-                                              backFaceTriangles);
+            uint16_t status =
+                triangulateFace(sets.back[i], offset, planes.zBack, spinner, backFaceTriangles);
             if (status != ERR_NONE) return status;
         }
     }
@@ -495,24 +517,11 @@ uint16_t sidesFromOutlines(std::vector<POLYGON>& outlines, const VECTOR& placeme
     return ERR_NONE;
 }
 
-// Every contour of a glyph as polygonized for the walls: em units, z = 0, not yet placed.
-std::vector<POLYGON> glyphOutlines(const TTFont& font, uint16_t glyphIndex,
-                                   const AmbrelOptions& options) {
-    const int16_t contours = font.NumContours(glyphIndex);
-    std::vector<POLYGON> outlines(contours > 0 ? static_cast<size_t>(contours) : 0);
-    for (size_t i = 0; i < outlines.size(); ++i) {
-        PolygonizeContour(font, glyphIndex, static_cast<uint16_t>(i), options.resolution, 0.0,
-                          outlines[i]);
-    }
-    return outlines;
-}
-
-uint16_t createSides(const TTFont& font, uint16_t glyphIndex, const AmbrelOptions& options,
+uint16_t createSides(const std::vector<POLYGON>& contours, const AmbrelOptions& options,
                      VECTOR placement, TRIANGLELIST& frontBevelTriangles,
                      TRIANGLELIST& backBevelTriangles, TRIANGLELIST& sideTriangles) {
-    const int16_t contours = font.NumContours(glyphIndex);
-    if (contours <= 0) return ERR_NONE;
-    std::vector<POLYGON> outlines = glyphOutlines(font, glyphIndex, options);
+    if (contours.empty()) return ERR_NONE;
+    std::vector<POLYGON> outlines = contours;
     std::vector<WallNormals> normals;
     return sidesFromOutlines(outlines, placement, wallLevels(options), bevelSettings(options),
                              options.smoothingThreshold, frontBevelTriangles, backBevelTriangles,
@@ -832,20 +841,21 @@ uint16_t appendAll(TRIANGLELIST& from, TRIANGLELIST& to) {
 constexpr int FRONT_SIDE = 0;
 constexpr int BACK_SIDE = 1;
 
-uint16_t createGlyph(const TTFont& font, uint16_t glyphIndex, const AmbrelOptions& options,
-                     VECTOR placement, TRIANGLELIST* const out[5], GlyphReport& report) {
+uint16_t createGlyph(const std::vector<POLYGON>& contours, const AmbrelOptions& options,
+                     VECTOR placement, TRIANGLELIST* const out[5], GlyphReport& report,
+                     Progress* progress) {
     report = GlyphReport();
     bool& facesDropped = report.facesDropped;
-    const int16_t contours = font.NumContours(glyphIndex);
-    if (contours <= 0) return ERR_NONE;
-    const size_t n = static_cast<size_t>(contours);
+    if (contours.empty()) return ERR_NONE;
+    const size_t n = contours.size();
+    Progress* const spinner = spinnerOf(options, progress);
     const BevelSettings bevel = bevelSettings(options);
     const FacePlanes planes = facePlanes(options);
     const WallLevels levels = wallLevels(options);
     const bool faceOn[2] = {options.frontFaceOn != 0, options.backFaceOn != 0};
     const double cut[2] = {bevel.ffc, bevel.bfc};
 
-    std::vector<POLYGON> outlines = glyphOutlines(font, glyphIndex, options);
+    std::vector<POLYGON> outlines = contours;
     bool exact[2];
     for (int s = 0; s < 2; ++s) exact[s] = cut[s] == 0 || insetsFit(outlines, cut[s]);
 
@@ -853,16 +863,16 @@ uint16_t createGlyph(const TTFont& font, uint16_t glyphIndex, const AmbrelOption
     TRIANGLELIST faces[2], bevels[2], sides;
     if (faceOn[FRONT_SIDE] || faceOn[BACK_SIDE]) {
         FaceSets sets(n);
-        prepareFaces(font, glyphIndex, options, planes, sets);
+        prepareFaces(contours, options, sets);
         const double z[2] = {planes.zFront, planes.zBack};
         std::vector<POLYGON>* polygons[2] = {&sets.front, &sets.back};
         for (int s = 0; s < 2; ++s) {
             if (!faceOn[s] || !exact[s]) continue;
             const uint16_t status =
-                triangulateFaceSet(*polygons[s], sets.nesting, placement, z[s], options, faces[s]);
+                triangulateFaceSet(*polygons[s], sets.nesting, placement, z[s], spinner, faces[s]);
             if (status == ERR_TRIANGULATE) {
                 // The spinner character standing when the ear search gave up is taken back.
-                if (options.verbose) std::cout << '\b' << std::flush;
+                if (spinner) spinner->TakeBack();
                 exact[s] = false;
                 faces[s].Empty();
             } else if (status != ERR_NONE) {
@@ -935,12 +945,19 @@ VECTOR ApproximateQuadraticSpline(VECTOR p0, VECTOR p1, VECTOR p2, double t) {
     return VECTOR(a * p0.x + b * p1.x + c * p2.x, a * p0.y + b * p1.y + c * p2.y, p0.z);
 }
 
-void PolygonizeContour(const TTFont& font, uint16_t glyph, uint16_t contour, uint16_t resolution,
-                       double z, POLYGON& polygon) {
-    const int16_t contours = font.NumContours(glyph);
-    if (contours <= 0 || contour >= contours) return;
+VECTOR ApproximateCubicSpline(VECTOR p0, VECTOR p1, VECTOR p2, VECTOR p3, double t) {
+    const double u = 1 - t;
+    const double a = u * u * u;
+    const double b = 3 * t * u * u;
+    const double c = 3 * t * t * u;
+    const double d = t * t * t;
+    return VECTOR(a * p0.x + b * p1.x + c * p2.x + d * p3.x,
+                  a * p0.y + b * p1.y + c * p2.y + d * p3.y, p0.z);
+}
 
-    const std::vector<ContourPoint> points = contourPoints(font, glyph, contour, z);
+void PolygonizeContour(const CONTOUR& contour, uint16_t unitsPerEm, uint16_t resolution, double z,
+                       POLYGON& polygon) {
+    const std::vector<ContourPoint> points = contourPoints(contour, unitsPerEm, z);
     CountingSink counter(resolution);
     walkContour(points, counter);
 
@@ -958,37 +975,50 @@ void PolygonizeContour(const TTFont& font, uint16_t glyph, uint16_t contour, uin
     polygon.orientation = polygon.vertices.empty() ? 1 : polygon.findOrientation();
 }
 
-uint16_t CreateFaces(const TTFont& font, uint16_t glyphIndex, const AmbrelOptions& options,
+void FlattenGlyph(const GLYPH& glyph, uint16_t unitsPerEm, uint16_t resolution,
+                  std::vector<POLYGON>& contours) {
+    contours.clear();
+    if (glyph.numberOfContours <= 0) return;
+    contours.resize(static_cast<size_t>(glyph.numberOfContours));
+    // A contour the record lacks flattens as an empty one.
+    const CONTOUR missing;
+    for (size_t i = 0; i < contours.size(); ++i) {
+        const CONTOUR& contour = i < glyph.contours.size() ? glyph.contours[i] : missing;
+        PolygonizeContour(contour, unitsPerEm, resolution, 0.0, contours[i]);
+    }
+}
+
+uint16_t CreateFaces(const std::vector<POLYGON>& contours, const AmbrelOptions& options,
                      VECTOR offset, TRIANGLELIST& frontFaceTriangles,
-                     TRIANGLELIST& backFaceTriangles) {
+                     TRIANGLELIST& backFaceTriangles, Progress* progress) {
     try {
-        return createFaces(font, glyphIndex, options, offset, frontFaceTriangles,
-                           backFaceTriangles);
+        return createFaces(contours, options, offset, frontFaceTriangles, backFaceTriangles,
+                           progress);
     } catch (const std::bad_alloc&) {
         return ERR_OUT_OF_MEMORY;
     }
 }
 
-uint16_t CreateGlyph(const TTFont& font, uint16_t glyphIndex, const AmbrelOptions& options,
+uint16_t CreateGlyph(const std::vector<POLYGON>& contours, const AmbrelOptions& options,
                      VECTOR placement, TRIANGLELIST& frontFaceTriangles,
                      TRIANGLELIST& backFaceTriangles, TRIANGLELIST& frontBevelTriangles,
                      TRIANGLELIST& backBevelTriangles, TRIANGLELIST& sideTriangles,
-                     GlyphReport& report) {
+                     GlyphReport& report, Progress* progress) {
     TRIANGLELIST* const lists[5] = {&frontFaceTriangles, &backFaceTriangles, &frontBevelTriangles,
                                     &backBevelTriangles, &sideTriangles};
     try {
-        return createGlyph(font, glyphIndex, options, placement, lists, report);
+        return createGlyph(contours, options, placement, lists, report, progress);
     } catch (const std::bad_alloc&) {
         return ERR_OUT_OF_MEMORY;
     }
 }
 
-uint16_t CreateSides(const TTFont& font, uint16_t glyphIndex, const AmbrelOptions& options,
+uint16_t CreateSides(const std::vector<POLYGON>& contours, const AmbrelOptions& options,
                      VECTOR placement, TRIANGLELIST& frontBevelTriangles,
                      TRIANGLELIST& backBevelTriangles, TRIANGLELIST& sideTriangles) {
     try {
-        return createSides(font, glyphIndex, options, placement, frontBevelTriangles,
-                           backBevelTriangles, sideTriangles);
+        return createSides(contours, options, placement, frontBevelTriangles, backBevelTriangles,
+                           sideTriangles);
     } catch (const std::bad_alloc&) {
         return ERR_OUT_OF_MEMORY;
     }

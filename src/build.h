@@ -1,33 +1,46 @@
-// Glyph mesh building: contours to polygons, front and back faces, side walls and bevels.
+// Glyph mesh building: outline contours to polygons, front and back faces, side walls and bevels.
 #ifndef AMBREL_BUILD_H
 #define AMBREL_BUILD_H
 
 #include <cstdint>
+#include <vector>
 
 #include "ambrel.h"
 #include "geometry.h"
-#include "truetype.h"
+#include "outline.h"
+#include "progress.h"
 
 // One point of the quadratic arc from p0 over control point p1 to p2 at parameter t; z is p0.z.
 VECTOR ApproximateQuadraticSpline(VECTOR p0, VECTOR p1, VECTOR p2, double t);
+// One point of the cubic arc from p0 over control points p1 and p2 to p3 at parameter t; z is
+// p0.z.
+VECTOR ApproximateCubicSpline(VECTOR p0, VECTOR p1, VECTOR p2, VECTOR p3, double t);
 
-// Flattens one contour of a glyph into `polygon` in em units, `resolution` points per arc, every
-// point at depth z / unitsPerEm, and records its orientation. A glyph without that contour
-// leaves the polygon untouched. The walk starts at the contour's first on-curve point (at the
-// implied point between its last and first points when it has none). Throws std::bad_alloc
-// when the points cannot be allocated; the builders below report that as ERR_OUT_OF_MEMORY.
-void PolygonizeContour(const TTFont& font, uint16_t glyph, uint16_t contour, uint16_t resolution,
-                       double z, POLYGON& polygon);
+// Flattens one contour into `polygon` in em units (design units divided by unitsPerEm, which is
+// not 0), `resolution` points per quadratic or cubic arc, every point at depth z / unitsPerEm, and
+// records its orientation. The walk starts at the contour's first on-curve point (at the implied
+// point between its last and first points when it has none). Throws std::bad_alloc when the points
+// cannot be allocated; the builders below report that as ERR_OUT_OF_MEMORY.
+void PolygonizeContour(const CONTOUR& contour, uint16_t unitsPerEm, uint16_t resolution, double z,
+                       POLYGON& polygon);
 
-// Appends the front and back face triangles of one glyph, placed by `offset` (its z is ignored).
+// Every contour of a glyph flattened as PolygonizeContour does, at depth 0, in the glyph's
+// contour order and with its winding kept: one polygon for each of its numberOfContours contours
+// (none when that is not positive). These are what the builders below take.
+void FlattenGlyph(const GLYPH& glyph, uint16_t unitsPerEm, uint16_t resolution,
+                  std::vector<POLYGON>& contours);
+
+// Appends the front and back face triangles of a glyph from its flattened contours, placed by
+// `offset` (its z is ignored). A verbose run shows the spinner on `progress` (when given).
 // Returns ERR_NONE, ERR_OUT_OF_MEMORY or ERR_TRIANGULATE.
-uint16_t CreateFaces(const TTFont& font, uint16_t glyphIndex, const AmbrelOptions& options,
+uint16_t CreateFaces(const std::vector<POLYGON>& contours, const AmbrelOptions& options,
                      VECTOR offset, TRIANGLELIST& frontFaceTriangles,
-                     TRIANGLELIST& backFaceTriangles);
+                     TRIANGLELIST& backFaceTriangles, Progress* progress = nullptr);
 
-// Appends the wall triangles of one glyph and, where the cuts ask for them, its front and back
-// bevel triangles, placed by `placement`. Returns ERR_NONE or ERR_OUT_OF_MEMORY.
-uint16_t CreateSides(const TTFont& font, uint16_t glyphIndex, const AmbrelOptions& options,
+// Appends the wall triangles of a glyph from its flattened contours and, where the cuts ask for
+// them, its front and back bevel triangles, placed by `placement`. Returns ERR_NONE or
+// ERR_OUT_OF_MEMORY.
+uint16_t CreateSides(const std::vector<POLYGON>& contours, const AmbrelOptions& options,
                      VECTOR placement, TRIANGLELIST& frontBevelTriangles,
                      TRIANGLELIST& backBevelTriangles, TRIANGLELIST& sideTriangles);
 
@@ -40,17 +53,19 @@ public:
     bool facesDropped = false;
 };
 
-// Builds one character: its faces, walls and bevels, appended to the five lists, placed by
-// `placement`. A side (front or back) whose face cut is 0, or whose bisector insets stay simple,
-// keep their outlines' winding, meet neither each other nor any outline, and whose face can be cut
-// into ears, is built exactly as CreateFaces and CreateSides build it. Any other side gets its
-// face and bevel from a real offset of the glyph region and the band between it and the outlines;
-// the walls are the same either way. When even that cannot be built, the glyph is given its walls
-// alone and `report.facesDropped` is set. Returns ERR_NONE or ERR_OUT_OF_MEMORY.
-uint16_t CreateGlyph(const TTFont& font, uint16_t glyphIndex, const AmbrelOptions& options,
+// Builds one character from its flattened contours: its faces, walls and bevels, appended to the
+// five lists, placed by `placement`. A side (front or back) whose face cut is 0, or whose bisector
+// insets stay simple, keep their outlines' winding, meet neither each other nor any outline, and
+// whose face can be cut into ears, is built exactly as CreateFaces and CreateSides build it. Any
+// other side gets its face and bevel from a real offset of the glyph region and the band between it
+// and the outlines; the walls are the same either way. When even that cannot be built, the glyph is
+// given its walls alone and `report.facesDropped` is set. A verbose run shows the spinner on
+// `progress` (when given), with a backspace for the character left standing by an ear search that
+// gave up. Returns ERR_NONE or ERR_OUT_OF_MEMORY.
+uint16_t CreateGlyph(const std::vector<POLYGON>& contours, const AmbrelOptions& options,
                      VECTOR placement, TRIANGLELIST& frontFaceTriangles,
                      TRIANGLELIST& backFaceTriangles, TRIANGLELIST& frontBevelTriangles,
                      TRIANGLELIST& backBevelTriangles, TRIANGLELIST& sideTriangles,
-                     GlyphReport& report);
+                     GlyphReport& report, Progress* progress = nullptr);
 
 #endif

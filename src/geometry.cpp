@@ -1,7 +1,5 @@
 #include "geometry.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -334,21 +332,6 @@ int AddFaceTriangle(TRIANGLELIST& list, const VECTOR& p1, const VECTOR& p2, cons
         new (std::nothrow) TRIANGLE(p1, p2, p3, kFaceNormal, kFaceNormal, kFaceNormal));
     if (!triangle) return 0;
     return list.Add(std::move(triangle));
-}
-
-// Whether standard output is a terminal, where somebody watches the spinner turn; asked once.
-bool spinnerIsWatched() {
-    static const bool watched = isatty(STDOUT_FILENO) != 0;
-    return watched;
-}
-
-// One character of the progress spinner, or the backspace that lets the next one overwrite it.
-// On a terminal each is flushed at once. Into a file or a pipe the characters go out with the
-// rest of the console text: nobody sees them turn there, and flushing would cost a system call
-// for each of them, two per ear, which for a long text takes longer than the cutting.
-void Spin(char character) {
-    std::cout << character;
-    if (spinnerIsWatched()) std::cout.flush();
 }
 
 // An axis-aligned box in the plane.
@@ -687,20 +670,20 @@ private:
     std::priority_queue<long, std::vector<long>, std::greater<long>> again;
 };
 
-uint16_t triangulate(const POLYGON& polygon, TRIANGLELIST& list, uint16_t progress) {
+uint16_t triangulate(const POLYGON& polygon, TRIANGLELIST& list, Progress* progress) {
     static const char spinner[] = "/-\\|";
     EarClipper clipper(polygon);
     const std::vector<VECTOR>& v = polygon.vertices;
     long spun = 0;
     while (clipper.remaining() > 3) {
-        if (progress) Spin(spinner[spun++ % 4]);
+        if (progress) progress->Spin(spinner[spun++ % 4]);
         long t = 0;
         if (!clipper.findEar(t)) return ERR_TRIANGULATE;
         if (!AddFaceTriangle(list, v[static_cast<size_t>(clipper.before(t))],
                              v[static_cast<size_t>(t)], v[static_cast<size_t>(clipper.after(t))]))
             return ERR_OUT_OF_MEMORY;
         clipper.cut(t);
-        if (progress) Spin('\b');
+        if (progress) progress->Spin('\b');
     }
     const long p0 = clipper.first(), p1 = clipper.after(p0), p2 = clipper.after(p1);
     if (!AddFaceTriangle(list, v[static_cast<size_t>(p0)], v[static_cast<size_t>(p1)],
@@ -712,7 +695,7 @@ uint16_t triangulate(const POLYGON& polygon, TRIANGLELIST& list, uint16_t progre
 }  // namespace
 
 // Each triangle keeps the polygon's winding: (previous, tip, next).
-uint16_t POLYGON::Triangulate(TRIANGLELIST& list, uint16_t progress) const {
+uint16_t POLYGON::Triangulate(TRIANGLELIST& list, Progress* progress) const {
     if (numpoints() < 3) return ERR_NONE;
     try {
         return triangulate(*this, list, progress);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ambrel.h"
+#include "progress.h"
 
 // A point or a direction in space. All operations are plain IEEE double arithmetic in the order
 // written, without guards.
@@ -120,9 +121,9 @@ public:
     void Translate(const VECTOR& t);
     // Ear clipping into `list`: ERR_NONE, ERR_TRIANGULATE when no ear is left, ERR_OUT_OF_MEMORY
     // when a triangle or the working list cannot be allocated (the triangles cut so far stay in
-    // `list` in both failures). Fewer than three points append nothing. A non-zero progress flag
-    // writes the spinner on standard output.
-    uint16_t Triangulate(TRIANGLELIST& list, uint16_t progress) const;
+    // `list` in both failures). Fewer than three points append nothing. A progress, when given,
+    // is shown the spinner: one character before each ear is cut and a backspace after it.
+    uint16_t Triangulate(TRIANGLELIST& list, Progress* progress) const;
     // Joins a hole into this outline through a two-way bridge between their closest points, so
     // that the outline point and the hole point of the bridge each appear twice. The orientation
     // is kept. An empty outline or hole leaves the outline unchanged; when the joined points

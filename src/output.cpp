@@ -12,6 +12,8 @@
 
 #include "build.h"
 #include "parse.h"
+#include "progress.h"
+#include "truetype.h"
 
 namespace {
 
@@ -667,10 +669,22 @@ public:
 uint16_t generateCharacter(TTFont& font, uint16_t code, const AmbrelOptions& options,
                            const VECTOR& pen, ObjectLists& lists) {
     const uint16_t glyph = font.getGlyphIndex(code);
+    std::vector<POLYGON> contours;
+    uint16_t status = ERR_NONE;
+    try {
+        if (glyph < font.glyphs.size()) {
+            FlattenGlyph(font.glyphs[glyph], font.unitsPerEm, options.resolution, contours);
+        }
+    } catch (const std::bad_alloc&) {
+        status = ERR_OUT_OF_MEMORY;
+    }
     GlyphReport report;
-    const uint16_t status = CreateGlyph(font, glyph, options, pen, lists[GROUP_FRONT_FACES],
-                                        lists[GROUP_BACK_FACES], lists[GROUP_FRONT_BEVELS],
-                                        lists[GROUP_BACK_BEVELS], lists[GROUP_SIDES], report);
+    ConsoleProgress progress;
+    if (status == ERR_NONE) {
+        status = CreateGlyph(contours, options, pen, lists[GROUP_FRONT_FACES],
+                             lists[GROUP_BACK_FACES], lists[GROUP_FRONT_BEVELS],
+                             lists[GROUP_BACK_BEVELS], lists[GROUP_SIDES], report, &progress);
+    }
     if (status != ERR_NONE) {
         lists[GROUP_FRONT_FACES].Empty();
         lists[GROUP_BACK_FACES].Empty();

@@ -9,34 +9,7 @@
 #include <vector>
 
 #include "ambrel.h"
-
-constexpr uint8_t OFF_CURVE = 1;
-constexpr uint8_t ON_CURVE = 2;
-
-class POINT {
-public:
-    int16_t x = 0;
-    int16_t y = 0;
-    uint8_t type = 0;  // ON_CURVE or OFF_CURVE
-};
-
-class CONTOUR {
-public:
-    std::vector<POINT> points;  // in outline order
-};
-
-class GLYPH {
-public:
-    int16_t numberOfContours = 0;  // 0 for an empty glyph or one whose outline could not be read
-    int16_t xMin = 0;
-    int16_t yMin = 0;
-    int16_t xMax = 0;
-    int16_t yMax = 0;
-    std::vector<CONTOUR> contours;  // numberOfContours records
-    uint16_t advanceWidth = 0;
-    int16_t leftSideBearing = 0;
-    int16_t rightSideBearing = 0;
-};
+#include "outline.h"
 
 class KERNPAIR {
 public:

@@ -1,3 +1,5 @@
+#include "build.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,9 +13,9 @@
 #include <tuple>
 #include <vector>
 
-#include "build.h"
 #include "parse.h"
 #include "support/font_builder.h"
+#include "support/font_contours.h"
 #include "support/glyph_file.h"
 #include "support/mesh_check.h"
 
@@ -128,10 +130,10 @@ struct GlyphMesh {
 
 void buildGlyph(const TTFont& font, uint16_t glyph, const AmbrelOptions& options, GlyphMesh& mesh,
                 VECTOR placement = VECTOR()) {
-    mesh.facesStatus =
-        CreateFaces(font, glyph, options, placement, mesh.frontFaces, mesh.backFaces);
-    mesh.sidesStatus = CreateSides(font, glyph, options, placement, mesh.frontBevels,
-                                   mesh.backBevels, mesh.sides);
+    mesh.facesStatus = CreateFaces(GlyphContours(font, glyph, options.resolution), options,
+                                   placement, mesh.frontFaces, mesh.backFaces);
+    mesh.sidesStatus = CreateSides(GlyphContours(font, glyph, options.resolution), options,
+                                   placement, mesh.frontBevels, mesh.backBevels, mesh.sides);
 }
 
 }  // namespace
@@ -196,7 +198,7 @@ TEST(PolygonizeContour, WalksLinesAndArcsInContourOrder) {
         const PolygonizeCase& c = cases[i];
         POLYGON polygon;
         testing::internal::CaptureStdout();
-        PolygonizeContour(font, static_cast<uint16_t>(i + 1), 0, c.resolution, 2.0, polygon);
+        PolygonizeFontContour(font, static_cast<uint16_t>(i + 1), 0, c.resolution, 2.0, polygon);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
         ASSERT_EQ(polygon.numpoints(), static_cast<long>(c.expected.size())) << c.name;
         for (size_t v = 0; v < c.expected.size(); ++v) {
@@ -222,10 +224,86 @@ TEST(PolygonizeContour, LeavesThePolygonAloneWithoutThatContour) {
     for (const auto& c : cases) {
         POLYGON polygon(std::vector<VECTOR>{VECTOR(7, 8, 9)});
         polygon.orientation = 0;
-        PolygonizeContour(font, c.glyph, c.contour, 5, 0.0, polygon);
+        PolygonizeFontContour(font, c.glyph, c.contour, 5, 0.0, polygon);
         ASSERT_EQ(polygon.numpoints(), 1) << c.name;
         expectVector(polygon.vertices[0], VECTOR(7, 8, 9), c.name);
         EXPECT_EQ(polygon.orientation, 0) << c.name;
+    }
+}
+
+// No reader produces cubic control points yet, so these contours are built as records.
+CONTOUR contourOf(const std::vector<std::array<int16_t, 3>>& points) {
+    CONTOUR contour;
+    for (const auto& p : points) {
+        POINT point;
+        point.x = p[0];
+        point.y = p[1];
+        point.type = static_cast<uint8_t>(p[2]);
+        contour.points.push_back(point);
+    }
+    return contour;
+}
+
+TEST(PolygonizeContour, WalksCubicArcsWithTheParameterStepsOfQuadraticOnes) {
+    constexpr int16_t ON = ON_CURVE, C = CUBIC_CONTROL;
+    const struct {
+        const char* name;
+        std::vector<std::array<int16_t, 3>> points;
+        uint16_t resolution;
+        std::vector<std::array<double, 2>> expected;  // font units
+        int16_t orientation;
+    } cases[] = {
+        {"arc between on-curve points", {{0, 0, ON}, {0, 4, C}, {4, 4, C}, {4, 0, ON}}, 2,
+         {{0, 0}, {2, 3}, {4, 0}}, 0},
+        {"arc at resolution 4", {{0, 0, ON}, {0, 4, C}, {4, 4, C}, {4, 0, ON}}, 4,
+         {{0, 0}, {0.625, 2.25}, {2, 3}, {3.375, 2.25}, {4, 0}}, 0},
+        {"arc that closes the contour", {{0, 0, ON}, {4, 0, ON}, {4, 4, C}, {0, 4, C}}, 2,
+         {{0, 0}, {4, 0}, {2, 3}}, 1},
+        {"first point a control point", {{4, 4, C}, {4, 0, ON}, {0, 0, ON}, {0, 4, C}}, 2,
+         {{4, 0}, {0, 0}, {2, 3}}, 0},
+    };
+    for (const auto& c : cases) {
+        POLYGON polygon;
+        PolygonizeContour(contourOf(c.points), 4, c.resolution, 2.0, polygon);
+        ASSERT_EQ(polygon.numpoints(), static_cast<long>(c.expected.size())) << c.name;
+        for (size_t v = 0; v < c.expected.size(); ++v) {
+            expectVector(polygon.vertices[v],
+                         VECTOR(c.expected[v][0] / 4, c.expected[v][1] / 4, 0.5),
+                         std::string(c.name) + ", vertex " + std::to_string(v));
+        }
+        EXPECT_EQ(polygon.orientation, c.orientation) << c.name;
+    }
+}
+
+TEST(FlattenGlyph, GivesEveryContourInOrderAtDepthZero) {
+    constexpr int16_t ON = ON_CURVE;
+    GLYPH glyph;
+    glyph.numberOfContours = 3;
+    glyph.contours = {contourOf({{0, 0, ON}, {0, 8, ON}, {8, 8, ON}, {8, 0, ON}}),
+                      contourOf({{2, 2, ON}, {6, 2, ON}, {6, 6, ON}, {2, 6, ON}})};
+    std::vector<POLYGON> contours{POLYGON()};
+    FlattenGlyph(glyph, 8, 5, contours);
+    ASSERT_EQ(contours.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        POLYGON single;
+        PolygonizeContour(glyph.contours[i], 8, 5, 0.0, single);
+        ASSERT_EQ(contours[i].numpoints(), single.numpoints()) << i;
+        for (size_t v = 0; v < single.vertices.size(); ++v) {
+            expectVector(contours[i].vertices[v], single.vertices[v],
+                         "contour " + std::to_string(i));
+        }
+        EXPECT_EQ(contours[i].orientation, single.orientation) << i;
+    }
+    EXPECT_EQ(contours[0].orientation, 0);
+    EXPECT_EQ(contours[1].orientation, 1);
+    // A contour the record lacks is empty, as an empty contour is.
+    EXPECT_EQ(contours[2].numpoints(), 0);
+    EXPECT_EQ(contours[2].orientation, 1);
+
+    for (int16_t count : {0, -1}) {
+        glyph.numberOfContours = count;
+        FlattenGlyph(glyph, 8, 5, contours);
+        EXPECT_TRUE(contours.empty()) << count;
     }
 }
 
@@ -243,7 +321,9 @@ TEST(CreateFaces, PutsTheFacesInThePlanesOfZpos) {
         options.zPosition = c.zpos;
         TRIANGLELIST front, back;
         // The offset's z has no effect.
-        ASSERT_EQ(CreateFaces(font, kSquare, options, VECTOR(2, 3, 9), front, back), ERR_NONE);
+        ASSERT_EQ(CreateFaces(GlyphContours(font, kSquare, options.resolution), options,
+                              VECTOR(2, 3, 9), front, back),
+                  ERR_NONE);
         for (const auto& [list, z] : {std::make_pair(&front, c.zFront), std::make_pair(&back, c.zBack)}) {
             const std::vector<TRIANGLE> t = Triangles(*list);
             ASSERT_EQ(t.size(), 2u) << "zpos " << c.zpos;
@@ -273,7 +353,9 @@ TEST(CreateFaces, BuildsOnlyTheFacesThatAreOn) {
         options.frontFaceOn = c.frontOn;
         options.backFaceOn = c.backOn;
         TRIANGLELIST front, back;
-        EXPECT_EQ(CreateFaces(font, kRing, options, VECTOR(), front, back), ERR_NONE);
+        EXPECT_EQ(CreateFaces(GlyphContours(font, kRing, options.resolution), options, VECTOR(),
+                              front, back),
+                  ERR_NONE);
         EXPECT_EQ(front.count, c.frontCount) << c.frontOn << c.backOn;
         EXPECT_EQ(back.count, c.backCount) << c.frontOn << c.backOn;
     }
@@ -301,7 +383,9 @@ TEST(CreateFaces, JoinsHolesIntoTheOutlinesThatHoldThemDirectly) {
     };
     for (const auto& c : cases) {
         TRIANGLELIST front, back;
-        EXPECT_EQ(CreateFaces(font, c.glyph, quietOptions(), VECTOR(), front, back), ERR_NONE)
+        EXPECT_EQ(CreateFaces(GlyphContours(font, c.glyph, quietOptions().resolution),
+                              quietOptions(), VECTOR(), front, back),
+                  ERR_NONE)
             << c.name;
         EXPECT_EQ(front.count, c.triangles) << c.name;
         EXPECT_EQ(back.count, c.triangles) << c.name;
@@ -310,7 +394,9 @@ TEST(CreateFaces, JoinsHolesIntoTheOutlinesThatHoldThemDirectly) {
 
 TEST(CreateFaces, KeepsTheIslandTrianglesAfterTheRingInContourOrder) {
     TRIANGLELIST front, back;
-    ASSERT_EQ(CreateFaces(fixtureFont(), kIsland, quietOptions(), VECTOR(), front, back), ERR_NONE);
+    ASSERT_EQ(CreateFaces(GlyphContours(fixtureFont(), kIsland, quietOptions().resolution),
+                          quietOptions(), VECTOR(), front, back),
+              ERR_NONE);
     const std::vector<TRIANGLE> t = Triangles(front);
     ASSERT_EQ(t.size(), 10u);
     for (size_t i = 8; i < 10; ++i) {
@@ -328,8 +414,12 @@ TEST(CreateFaces, ContoursWithoutAreaChangeNoFace) {
                                                            {kDottedNested, kNestedInnerFirst}};
     for (const auto& [dotted, plain] : cases) {
         TRIANGLELIST dottedFront, dottedBack, plainFront, plainBack;
-        ASSERT_EQ(CreateFaces(fixtureFont(), dotted, quietOptions(), VECTOR(), dottedFront, dottedBack), ERR_NONE);
-        ASSERT_EQ(CreateFaces(fixtureFont(), plain, quietOptions(), VECTOR(), plainFront, plainBack), ERR_NONE);
+        ASSERT_EQ(CreateFaces(GlyphContours(fixtureFont(), dotted, quietOptions().resolution),
+                              quietOptions(), VECTOR(), dottedFront, dottedBack),
+                  ERR_NONE);
+        ASSERT_EQ(CreateFaces(GlyphContours(fixtureFont(), plain, quietOptions().resolution),
+                              quietOptions(), VECTOR(), plainFront, plainBack),
+                  ERR_NONE);
         const std::vector<TRIANGLE> d = Triangles(dottedFront), p = Triangles(plainFront);
         ASSERT_EQ(d.size(), p.size()) << dotted;
         ASSERT_EQ(Triangles(dottedBack).size(), p.size()) << dotted;
@@ -349,7 +439,9 @@ TEST(CreateFaces, CutsTheFacesBackWhateverTheBevelSettings) {
     options.frontBevelOn = 0;
     options.backBevelOn = 0;
     TRIANGLELIST front, back;
-    ASSERT_EQ(CreateFaces(fixtureFont(), kSquare, options, VECTOR(), front, back), ERR_NONE);
+    ASSERT_EQ(CreateFaces(GlyphContours(fixtureFont(), kSquare, options.resolution), options,
+                          VECTOR(), front, back),
+              ERR_NONE);
     for (const auto& [list, lo] : {std::make_pair(&front, 0.1), std::make_pair(&back, 0.25)}) {
         for (const TRIANGLE& t : Triangles(*list)) {
             for (const VECTOR* v : {&t.vertex1, &t.vertex2, &t.vertex3}) {
@@ -364,7 +456,8 @@ TEST(CreateFaces, StopsAtAFacePolygonWithoutAnEar) {
     // The second contour has no area and repeats its points, so no corner is an ear. The
     // square's triangles of both faces are already in the lists and stay there.
     TRIANGLELIST front, back;
-    EXPECT_EQ(CreateFaces(fixtureFont(), kNoEar, quietOptions(), VECTOR(), front, back),
+    EXPECT_EQ(CreateFaces(GlyphContours(fixtureFont(), kNoEar, quietOptions().resolution),
+                          quietOptions(), VECTOR(), front, back),
               ERR_TRIANGULATE);
     EXPECT_EQ(front.count, 2);
     EXPECT_EQ(back.count, 2);
@@ -376,8 +469,10 @@ TEST(CreateFaces, HandsTheVerboseSettingToTheTriangulator) {
         options.verbose = verbose;
         options.backFaceOn = 0;
         TRIANGLELIST front, back;
+        ConsoleProgress console;
         testing::internal::CaptureStdout();
-        CreateFaces(fixtureFont(), kSquare, options, VECTOR(), front, back);
+        CreateFaces(GlyphContours(fixtureFont(), kSquare, options.resolution), options, VECTOR(),
+                    front, back, &console);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), verbose ? "/\b" : "");
     }
 }
@@ -539,8 +634,8 @@ TEST(CreateSides, AddsTwoTrianglesPerEdgeToEachListInContourOrder) {
         TRIANGLELIST frontBevels, backBevels, sides;
         // The lists are appended to: a second call adds the same triangles again.
         for (int call = 0; call < 2; ++call) {
-            ASSERT_EQ(CreateSides(font, kTenAndSix, options, VECTOR(), frontBevels, backBevels,
-                                  sides),
+            ASSERT_EQ(CreateSides(GlyphContours(font, kTenAndSix, options.resolution), options,
+                                  VECTOR(), frontBevels, backBevels, sides),
                       ERR_NONE);
         }
         const int32_t bevels = cut != 0 ? 64 : 0;
@@ -856,7 +951,7 @@ TEST(GlyphSolids, MirroredComponentsKeepOutlinesClockwise) {
     ASSERT_EQ(font.NumContours(2), 2);
     for (uint16_t contour : {0, 1}) {
         POLYGON polygon;
-        PolygonizeContour(font, 2, contour, 5, 0.0, polygon);
+        PolygonizeFontContour(font, 2, contour, 5, 0.0, polygon);
         EXPECT_EQ(polygon.orientation, contour) << "contour " << contour;  // outline 0, hole 1
     }
     GlyphMesh mesh;
@@ -878,8 +973,8 @@ TEST(GlyphSolids, HighResolutionOutlinesHaveEveryPoint) {
     POLYGON coarse, fine;
     for (uint16_t c = 0; c < font.NumContours(glyph); ++c) {
         POLYGON one, two;
-        PolygonizeContour(font, glyph, c, 1, 0.0, one);
-        PolygonizeContour(font, glyph, c, 2, 0.0, two);
+        PolygonizeFontContour(font, glyph, c, 1, 0.0, one);
+        PolygonizeFontContour(font, glyph, c, 2, 0.0, two);
         if (two.numpoints() - one.numpoints() > arcs) {
             contour = c;
             arcs = two.numpoints() - one.numpoints();
@@ -888,7 +983,7 @@ TEST(GlyphSolids, HighResolutionOutlinesHaveEveryPoint) {
         }
     }
     ASSERT_GT(arcs * 2000, 65535);
-    PolygonizeContour(font, glyph, contour, 2000, 0.0, fine);
+    PolygonizeFontContour(font, glyph, contour, 2000, 0.0, fine);
     ASSERT_EQ(fine.numpoints(), lines + 2000 * arcs);
     size_t matched = 0;
     for (const VECTOR& v : fine.vertices) {
@@ -904,12 +999,13 @@ TEST(GlyphSolids, HighResolutionOutlinesHaveEveryPoint) {
     options.resolution = 2000;
     options.frontFaceCut = options.frontSideCut = 0.02;
     TRIANGLELIST frontBevels, backBevels, sides;
-    ASSERT_EQ(CreateSides(font, glyph, options, VECTOR(), frontBevels, backBevels, sides),
+    ASSERT_EQ(CreateSides(GlyphContours(font, glyph, options.resolution), options, VECTOR(),
+                          frontBevels, backBevels, sides),
               ERR_NONE);
     long points = 0;
     for (uint16_t c = 0; c < font.NumContours(glyph); ++c) {
         POLYGON outline;
-        PolygonizeContour(font, glyph, c, 2000, 0.0, outline);
+        PolygonizeFontContour(font, glyph, c, 2000, 0.0, outline);
         points += outline.numpoints();
     }
     EXPECT_EQ(sides.count, 2 * points);
@@ -949,8 +1045,9 @@ struct CharacterMesh {
 
 void buildCharacter(const TTFont& font, uint16_t glyph, const AmbrelOptions& options,
                     CharacterMesh& mesh, VECTOR placement = VECTOR()) {
-    mesh.status = CreateGlyph(font, glyph, options, placement, mesh.lists[0], mesh.lists[1],
-                              mesh.lists[2], mesh.lists[3], mesh.lists[4], mesh.report);
+    mesh.status = CreateGlyph(GlyphContours(font, glyph, options.resolution), options, placement,
+                              mesh.lists[0], mesh.lists[1], mesh.lists[2], mesh.lists[3],
+                              mesh.lists[4], mesh.report);
 }
 
 // The character codes of the closure runs: printable ASCII and the accented Latin-1 letters.
@@ -1033,7 +1130,7 @@ bool insetsBreakARule(const TTFont& font, uint16_t glyph, const AmbrelOptions& o
     std::vector<POLYGON> outlines, insets;
     for (uint16_t c = 0; c < font.NumContours(glyph); ++c) {
         POLYGON outline;
-        PolygonizeContour(font, glyph, c, options.resolution, 0.0, outline);
+        PolygonizeFontContour(font, glyph, c, options.resolution, 0.0, outline);
         if (outline.numpoints() < 3) continue;
         POLYGON inset;
         outline.Shrink(inset, cut);
@@ -1337,7 +1434,7 @@ TEST(RobustBevels, FacesAndBandsTileTheGlyphAndMeetTheWalls) {
             std::vector<POLYGON> outlines(c.contours.size());
             double area = 0;
             for (size_t k = 0; k < outlines.size(); ++k) {
-                PolygonizeContour(font, glyph, static_cast<uint16_t>(k), 5, 0.0, outlines[k]);
+                PolygonizeFontContour(font, glyph, static_cast<uint16_t>(k), 5, 0.0, outlines[k]);
                 outlines[k].Translate(placement);
                 const std::vector<VECTOR>& p = outlines[k].vertices;
                 for (size_t j = 0; j < p.size(); ++j) {
@@ -1366,11 +1463,48 @@ TEST(RobustBevels, GlyphWithoutAnyFaceKeepsItsWallsAlone) {
         EXPECT_TRUE(mesh.report.facesDropped) << cut;
         for (int list = 0; list < 4; ++list) EXPECT_EQ(mesh.lists[list].count, 0) << cut;
         TRIANGLELIST frontBevels, backBevels, sides;
-        ASSERT_EQ(CreateSides(fixtureFont(), kNoEar, options, VECTOR(), frontBevels, backBevels,
-                              sides),
+        ASSERT_EQ(CreateSides(GlyphContours(fixtureFont(), kNoEar, options.resolution), options,
+                              VECTOR(), frontBevels, backBevels, sides),
                   ERR_NONE);
         EXPECT_EQ(mesh.lists[4].count, sides.count) << cut;
         EXPECT_GT(sides.count, 0) << cut;
+    }
+}
+
+// Keeps what the builders report, to see that all of it goes there and none to the console.
+class RecordingProgress : public Progress {
+public:
+    void Spin(char character) override { text += character; }
+    void TakeBack() override { text += "<take back>"; }
+    std::string text;
+};
+
+// The spinner of a verbose run, and the backspace for an ear search that gave up, go to the
+// progress handed in; the builder itself writes nothing.
+TEST(CreateGlyph, ReportsProgressOnlyToTheProgressItIsGiven) {
+    const struct {
+        const char* name;
+        uint16_t glyph;
+        uint16_t verbose;
+        const char* expected;
+    } cases[] = {
+        {"square, verbose", kSquare, 1, "/\b/\b"},
+        {"square, quiet", kSquare, 0, ""},
+        {"glyph without an ear, verbose", kNoEar, 1, "/\b/<take back>/\b/<take back>"},
+        {"glyph without an ear, quiet", kNoEar, 0, ""},
+    };
+    for (const auto& c : cases) {
+        AmbrelOptions options = quietOptions();
+        options.verbose = c.verbose;
+        CharacterMesh mesh;
+        RecordingProgress progress;
+        testing::internal::CaptureStdout();
+        mesh.status = CreateGlyph(GlyphContours(fixtureFont(), c.glyph, options.resolution),
+                                  options, VECTOR(), mesh.lists[0], mesh.lists[1], mesh.lists[2],
+                                  mesh.lists[3], mesh.lists[4], mesh.report, &progress);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+        ASSERT_EQ(mesh.status, ERR_NONE) << c.name;
+        EXPECT_EQ(progress.text, c.expected) << c.name;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "build.h"
 #include "geometry.h"
 #include "support/font_cases.h"
+#include "support/font_contours.h"
 #include "support/reference_combine.h"
 #include "truetype.h"
 
@@ -100,8 +101,8 @@ TEST_P(CombineMatchesReferenceOnFont, EveryGlyph) {
         const VECTOR pen(0.61 * (glyph % 97) - 30, -0.35, 0);
         std::vector<POLYGON> polygons(static_cast<size_t>(contours));
         for (int16_t c = 0; c < contours; ++c) {
-            PolygonizeContour(font, static_cast<uint16_t>(glyph), static_cast<uint16_t>(c),
-                              resolution, 0.1, polygons[static_cast<size_t>(c)]);
+            PolygonizeFontContour(font, static_cast<uint16_t>(glyph), static_cast<uint16_t>(c),
+                                  resolution, 0.1, polygons[static_cast<size_t>(c)]);
             polygons[static_cast<size_t>(c)].Translate(pen);
         }
         for (const POLYGON& outline : polygons) {

@@ -74,7 +74,8 @@ double TwiceArea(const Corners& t) {
 // Runs Triangulate with the spinner on and returns what it wrote to standard output.
 std::string SpinnerOf(const POLYGON& polygon, TRIANGLELIST& list, uint16_t& status) {
     ::testing::internal::CaptureStdout();
-    status = polygon.Triangulate(list, 1);
+    ConsoleProgress console;
+    status = polygon.Triangulate(list, &console);
     return ::testing::internal::GetCapturedStdout();
 }
 
@@ -442,7 +443,7 @@ TEST(Triangulate, ClockwiseSquareGivesTwoTrianglesInContourOrder) {
     POLYGON square = MakePolygon({p0, p1, p2, p3});
     ASSERT_EQ(square.orientation, 0);
     TRIANGLELIST list;
-    EXPECT_EQ(square.Triangulate(list, 0), ERR_NONE);
+    EXPECT_EQ(square.Triangulate(list, nullptr), ERR_NONE);
     EXPECT_TRUE(SameTriangles(TrianglesOf(list), {{p3, p0, p1}, {p1, p2, p3}}));
     for (const TRIANGLENODE* node = list.first.get(); node; node = node->next.get()) {
         for (const VECTOR* normal : {&node->triangle->normal1, &node->triangle->normal2,
@@ -462,7 +463,7 @@ TEST(Triangulate, SearchRestartsAtTheFirstEntry) {
     POLYGON dented = MakePolygon({p0, p1, p2, p3, p4});
     ASSERT_EQ(dented.orientation, 1);
     TRIANGLELIST list;
-    EXPECT_EQ(dented.Triangulate(list, 0), ERR_NONE);
+    EXPECT_EQ(dented.Triangulate(list, nullptr), ERR_NONE);
     EXPECT_TRUE(SameTriangles(TrianglesOf(list), {{p0, p1, p2}, {p4, p0, p2}, {p2, p3, p4}}));
 }
 
@@ -471,7 +472,7 @@ TEST(Triangulate, SquareWithJoinedHoleIsCutCompletely) {
                                   {3, 3, 0}, {1, 3, 0}, {1, 1, 0}, {3, 1, 0}, {4, 0, 0}});
     ASSERT_EQ(joined.orientation, 0);
     TRIANGLELIST list;
-    EXPECT_EQ(joined.Triangulate(list, 0), ERR_NONE);
+    EXPECT_EQ(joined.Triangulate(list, nullptr), ERR_NONE);
     std::vector<Corners> triangles = TrianglesOf(list);
     ASSERT_EQ(triangles.size(), 8u);
     // Every triangle runs clockwise like the outline, and together they cover the ring exactly.
@@ -493,7 +494,7 @@ TEST(Triangulate, AppendsToTheTargetList) {
     TRIANGLELIST list;
     list.Add(std::make_unique<TRIANGLE>());
     POLYGON triangle = MakePolygon({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
-    EXPECT_EQ(triangle.Triangulate(list, 0), ERR_NONE);
+    EXPECT_EQ(triangle.Triangulate(list, nullptr), ERR_NONE);
     EXPECT_EQ(list.count, 2);
     EXPECT_EQ(list.last->triangle->vertex2.x, 1);
 }
@@ -822,7 +823,7 @@ TEST(PolygonOperations, DegenerateInputStaysFinite) {
                 ASSERT_TRUE(AllFinite(ring.vertices)) << "n " << n << " code " << code;
                 TRIANGLELIST list;
                 ring.orientation = ring.findOrientation();
-                ring.Triangulate(list, 0);
+                ring.Triangulate(list, nullptr);
                 for (const Corners& t : TrianglesOf(list))
                     ASSERT_TRUE(AllFinite({t.v1, t.v2, t.v3})) << "n " << n << " code " << code;
             }

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "ambrel.h"
-#include "build.h"
 #include "nesting.h"
 #include "support/font_cases.h"
+#include "support/font_contours.h"
 #include "support/reference_nesting.h"
 #include "truetype.h"
 
@@ -216,12 +216,9 @@ TEST_P(NestingOnFont, AgreesWithThePlainMatrixOnEveryGlyph) {
         const int16_t contours = font.NumContours(static_cast<uint16_t>(g));
         if (contours < 2) continue;
         for (double cut : {0.0, 0.03}) {
-            std::vector<POLYGON> polygons(static_cast<size_t>(contours));
-            for (int16_t c = 0; c < contours; ++c) {
-                PolygonizeContour(font, static_cast<uint16_t>(g), static_cast<uint16_t>(c),
-                                  resolution, 0, polygons[c]);
-                polygons[c].Shrink(cut);
-            }
+            std::vector<POLYGON> polygons =
+                GlyphContours(font, static_cast<uint16_t>(g), resolution);
+            for (POLYGON& polygon : polygons) polygon.Shrink(cut);
             const std::string why = Disagreement(polygons);
             ASSERT_EQ(why, "") << "glyph " << g << ", cut " << cut;
             ++compared;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "build.h"
+#include "support/font_contours.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -26,8 +27,8 @@ int main(int argc, char** argv) {
         const int16_t contours = font.NumContours(static_cast<uint16_t>(glyph));
         for (int16_t contour = 0; contour < contours; ++contour) {
             POLYGON polygon;
-            PolygonizeContour(font, static_cast<uint16_t>(glyph), static_cast<uint16_t>(contour),
-                              resolution, 0.0, polygon);
+            PolygonizeFontContour(font, static_cast<uint16_t>(glyph),
+                                  static_cast<uint16_t>(contour), resolution, 0.0, polygon);
             std::printf("contour %u %d %ld\n", glyph, contour, polygon.numpoints());
             for (const VECTOR& v : polygon.vertices) std::printf("%.17g %.17g\n", v.x, v.y);
         }

@@ -27,7 +27,7 @@ bool SameBits(const VECTOR& p, const VECTOR& q) {
 // Empty when both clippers agree on `polygon`, otherwise what differs first.
 std::string Disagreement(const POLYGON& polygon) {
     TRIANGLELIST fast, reference;
-    const uint16_t fastStatus = polygon.Triangulate(fast, 0);
+    const uint16_t fastStatus = polygon.Triangulate(fast, nullptr);
     const uint16_t referenceStatus = ReferenceTriangulate(polygon, reference);
     std::ostringstream why;
     if (fastStatus != referenceStatus)

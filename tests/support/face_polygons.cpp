@@ -1,6 +1,7 @@
 #include "support/face_polygons.h"
 
 #include "build.h"
+#include "support/font_contours.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ std::vector<POLYGON> FacePolygons(const TTFont& font, uint16_t glyph, uint16_t r
     const size_t n = static_cast<size_t>(contours);
     std::vector<POLYGON> polygons(n);
     for (size_t i = 0; i < n; ++i)
-        PolygonizeContour(font, glyph, static_cast<uint16_t>(i), resolution, z, polygons[i]);
+        PolygonizeFontContour(font, glyph, static_cast<uint16_t>(i), resolution, z, polygons[i]);
 
     // inside[k][l]: contour l lies inside contour k (decided on the unjoined polygons).
     std::vector<std::vector<bool>> inside(n, std::vector<bool>(n, false));

@@ -6,6 +6,7 @@
 #include "build.h"
 #include "geometry.h"
 #include "output.h"
+#include "support/font_contours.h"
 
 namespace glyphfile {
 
@@ -14,8 +15,8 @@ std::string Write(TTFont& font, uint16_t code, const AmbrelOptions& options,
     const uint16_t glyph = font.getGlyphIndex(code);
     TRIANGLELIST frontFaces, backFaces, frontBevels, backBevels, sides;
     GlyphReport built;
-    status = CreateGlyph(font, glyph, options, VECTOR(), frontFaces, backFaces, frontBevels,
-                         backBevels, sides, built);
+    status = CreateGlyph(GlyphContours(font, glyph, options.resolution), options, VECTOR(),
+                         frontFaces, backFaces, frontBevels, backBevels, sides, built);
     if (report) *report = built;
     if (status != ERR_NONE) return std::string();
     TRIANGLELIST* groups[5] = {&frontFaces, &backFaces, &frontBevels, &backBevels, &sides};
