@@ -32,7 +32,10 @@ public:
 // The nesting of `polygons`, in time near the number of holder pairs rather than the cube of the
 // polygon count: each first point is tested only against the polygons whose box holds it, and
 // only against the edges those polygons have at its height; where the holder sets form a tree
-// (each one its parent's plus the parent), the direct holes are read off the tree.
+// (each one its parent's plus the parent), the direct holes are read off the tree. A hole off
+// the tree (crossing or repeated contours) has each outline that holds it checked against its
+// other holders, deepest first, which costs up to the square of its holder count. Memory grows
+// with the number of holder pairs (4 bytes each).
 Nesting FindNesting(const std::vector<POLYGON>& polygons);
 
 #endif
