@@ -5,12 +5,14 @@
 #version 3.0;
 #include "bevels.inc"
 global_settings { assumed_gamma 1.0 }
-// The object is right-handed (its front faces +z); the negative right vector shows it unmirrored.
-camera { location <0.5, -1.4, 4.2> up y right -x*960/400 look_at <0, 0, 0> angle 42 }
-light_source { <-3, 4, 6> color rgb <1, 1, 1> }
-light_source { <4, -2, 5> color rgb <0.45, 0.45, 0.5> }
+// The object's front face is at its larger z; mirrored in z it faces the camera at -z, bevels
+// included, and the word reads from left to right.
+camera { location <0.5, -1.4, -4.2> up y right x*960/400 look_at <0, 0, 0> angle 42 }
+light_source { <-3, 4, -6> color rgb <1, 1, 1> }
+light_source { <4, -2, -5> color rgb <0.45, 0.45, 0.5> }
 background { color rgb <0.93, 0.93, 0.9> }
 object { AMBREL_OBJECT
+  scale <1, 1, -1>
   texture {
     pigment { color rgb <0.75, 0.55, 0.2> }
     finish { ambient 0.15 diffuse 0.7 specular 0.4 roughness 0.02 }

@@ -8,16 +8,21 @@
 // Ambrel writes POV-Ray 2.x syntax: its bounding-box declarations are floats without a closing
 // semicolon, which POV-Ray 3.5 and later accept only under an older language version. Hence the
 // "#version 3.0;" before the #include; the scene itself uses nothing newer than 3.0.
+//
+// Ambrel puts the front face of the object at its larger z. POV-Ray's coordinates are
+// left-handed, so a camera at -z looking towards +z would see the object's back; the object is
+// therefore mirrored in z (scale <1, 1, -1>), which turns its front, bevels included, to the
+// camera and keeps the text reading from left to right.
 
 #version 3.0;
 
 #include "ambrel.inc"
 
 // The object's bounding box, declared by ambrel.inc, places the camera and the floor: any word
-// and any alignment fit the picture.
+// and any alignment fit the picture. Its z is mirrored with the object.
 #declare Word_Center = <(AMBREL_OBJECT_XMin + AMBREL_OBJECT_XMax) / 2,
                         (AMBREL_OBJECT_YMin + AMBREL_OBJECT_YMax) / 2,
-                        (AMBREL_OBJECT_ZMin + AMBREL_OBJECT_ZMax) / 2>;
+                        -(AMBREL_OBJECT_ZMin + AMBREL_OBJECT_ZMax) / 2>;
 #declare Word_Size = max(AMBREL_OBJECT_Width, 2.5 * AMBREL_OBJECT_Height);
 
 camera {
@@ -49,6 +54,7 @@ plane {
 
 object {
   AMBREL_OBJECT
+  scale <1, 1, -1>  // the front face to the camera
   texture {
     pigment { color rgb <0.95, 0.7, 0.25> }
     finish { ambient 0.15 diffuse 0.6 specular 0.6 roughness 0.02 metallic reflection 0.15 }

@@ -10,6 +10,7 @@
 #include "output.h"
 #include "parse.h"
 #include "truetype.h"
+#include "usage.h"
 
 namespace {
 
@@ -90,7 +91,26 @@ int reportGeneration(uint16_t status, bool written, const AmbrelOptions& options
     return 0;
 }
 
+// The line below a rejected word that names what its keyword takes, if it is a choice or switch.
+std::string hintLine(const std::string& word) {
+    const std::string hint = AcceptedValuesHint(word);
+    return hint.empty() ? hint : "       " + hint + "\n";
+}
+
 int run(int argc, char** argv) {
+    // A request for the usage text or the version is answered before any setting is read.
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--help" || word == "-h") {
+            std::cout << UsageText() << std::flush;
+            return 0;
+        }
+        if (word == "--version") {
+            std::cout << VersionText() << std::flush;
+            return 0;
+        }
+    }
+
     AmbrelOptions options;
     int errorCode = 0;
     int errorIndex = 0;
@@ -104,8 +124,10 @@ int run(int argc, char** argv) {
         }
         if (status == ERR_NONE && !ParseOptions(words, options, errorCode, errorIndex)) {
             if (errorCode != ERR_CONFIG_REPORTED) {
-                std::cout << "\nERROR: Invalid option \"" << words[static_cast<size_t>(errorIndex)]
-                          << "\"\n       in configuration file \"ambrel.def\"\n\n";
+                const std::string& word = words[static_cast<size_t>(errorIndex)];
+                std::cout << "\nERROR: Invalid option \"" << word
+                          << "\"\n       in configuration file \"ambrel.def\"\n"
+                          << hintLine(word) << '\n';
             }
             return 1;
         }
@@ -115,8 +137,9 @@ int run(int argc, char** argv) {
         const std::vector<std::string> words(argv + 1, argv + argc);
         if (!ParseOptions(words, options, errorCode, errorIndex)) {
             if (errorCode != ERR_CONFIG_REPORTED) {
-                std::cout << "\nERROR: Invalid command line option \""
-                          << words[static_cast<size_t>(errorIndex)] << "\"\n\n";
+                const std::string& word = words[static_cast<size_t>(errorIndex)];
+                std::cout << "\nERROR: Invalid command line option \"" << word << "\"\n"
+                          << hintLine(word) << '\n';
             }
             return 1;
         }

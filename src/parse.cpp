@@ -160,6 +160,8 @@ public:
     uint16_t code;
 };
 
+constexpr Choice SWITCHES[] = {{"ON", 1}, {"OFF", 0}};
+
 template <size_t N>
 bool readChoice(const std::string& value, const Choice (&choices)[N], uint16_t& field) {
     for (const Choice& choice : choices) {
@@ -187,10 +189,24 @@ constexpr Choice LANGUAGES[] = {{"USENGLISH", USENGLISH}, {"UKENGLISH", UKENGLIS
 
 using Apply = bool (*)(const std::string& value, AmbrelOptions& options);
 
+// The value words a choice or switch keyword accepts, as its record lists them for messages and
+// the usage text.
+class AcceptedWords {
+public:
+    const Choice* first = nullptr;
+    size_t count = 0;
+};
+
+template <size_t N>
+constexpr AcceptedWords accepts(const Choice (&choices)[N]) {
+    return {choices, N};
+}
+
 class Keyword {
 public:
     const char* name;
     Apply apply;  // null for `config`, which the parser handles itself
+    AcceptedWords accepted = {};  // empty for keywords whose values are not a list of words
 };
 
 bool setText(const std::string& value, std::string& field) {
@@ -199,9 +215,9 @@ bool setText(const std::string& value, std::string& field) {
 }
 
 constexpr Keyword KEYWORDS[] = {
-    {"back-bevel", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.backBevelOn); }},
+    {"back-bevel", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.backBevelOn); }, accepts(SWITCHES)},
     {"back-bevel-texture", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.backBevelTexture); }},
-    {"back-face", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.backFaceOn); }},
+    {"back-face", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.backFaceOn); }, accepts(SWITCHES)},
     {"back-face-cut", [](const std::string& v, AmbrelOptions& o) { return readNumber(v, o.backFaceCut); }},
     {"back-face-texture", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.backFaceTexture); }},
     {"back-side-cut", [](const std::string& v, AmbrelOptions& o) { return readNumber(v, o.backSideCut); }},
@@ -211,7 +227,7 @@ constexpr Keyword KEYWORDS[] = {
          o.backBevelTexture = v;
          return true;
      }},
-    {"bevel-type", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, BEVEL_TYPES, o.bevelType); }},
+    {"bevel-type", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, BEVEL_TYPES, o.bevelType); }, accepts(BEVEL_TYPES)},
     {"bevels",
      [](const std::string& v, AmbrelOptions& o) {
          uint16_t on = 0;
@@ -219,7 +235,8 @@ constexpr Keyword KEYWORDS[] = {
          o.frontBevelOn = on;
          o.backBevelOn = on;
          return true;
-     }},
+     },
+     accepts(SWITCHES)},
     {"char",
      [](const std::string& v, AmbrelOptions& o) {
          size_t pos = 0;
@@ -236,7 +253,7 @@ constexpr Keyword KEYWORDS[] = {
          return true;
      }},
     {"config", nullptr},
-    {"constants", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.constants); }},
+    {"constants", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.constants); }, accepts(SWITCHES)},
     {"cut",
      [](const std::string& v, AmbrelOptions& o) {
          double cut = 0;
@@ -269,17 +286,18 @@ constexpr Keyword KEYWORDS[] = {
          o.frontFaceOn = on;
          o.backFaceOn = on;
          return true;
-     }},
+     },
+     accepts(SWITCHES)},
     {"font", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontFileName); }},
     {"font-path", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontPath); }},
-    {"format", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, FORMATS, o.outputFormat); }},
-    {"front-bevel", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.frontBevelOn); }},
+    {"format", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, FORMATS, o.outputFormat); }, accepts(FORMATS)},
+    {"front-bevel", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.frontBevelOn); }, accepts(SWITCHES)},
     {"front-bevel-texture", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.frontBevelTexture); }},
-    {"front-face", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.frontFaceOn); }},
+    {"front-face", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.frontFaceOn); }, accepts(SWITCHES)},
     {"front-face-cut", [](const std::string& v, AmbrelOptions& o) { return readNumber(v, o.frontFaceCut); }},
     {"front-face-texture", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.frontFaceTexture); }},
     {"front-side-cut", [](const std::string& v, AmbrelOptions& o) { return readNumber(v, o.frontSideCut); }},
-    {"map", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, MAP_TYPES, o.mapType); }},
+    {"map", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, MAP_TYPES, o.mapType); }, accepts(MAP_TYPES)},
     {"name", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.objectName); }},
     {"output", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.outputFileName); }},
     {"output-path", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.outputPath); }},
@@ -294,7 +312,7 @@ constexpr Keyword KEYWORDS[] = {
          return true;
      }},
     {"side-texture", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.sideTexture); }},
-    {"sides", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.sidesOn); }},
+    {"sides", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.sidesOn); }, accepts(SWITCHES)},
     {"string",
      [](const std::string& v, AmbrelOptions& o) {
          o.stringCodes.clear();
@@ -310,11 +328,11 @@ constexpr Keyword KEYWORDS[] = {
          o.sideTexture = v;
          return true;
      }},
-    {"triangle-type", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, TRIANGLE_TYPES, o.triangleType); }},
-    {"verbose", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.verbose); }},
-    {"xpos", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, X_POSITIONS, o.xPosition); }},
-    {"ypos", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, Y_POSITIONS, o.yPosition); }},
-    {"zpos", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, Z_POSITIONS, o.zPosition); }},
+    {"triangle-type", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, TRIANGLE_TYPES, o.triangleType); }, accepts(TRIANGLE_TYPES)},
+    {"verbose", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.verbose); }, accepts(SWITCHES)},
+    {"xpos", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, X_POSITIONS, o.xPosition); }, accepts(X_POSITIONS)},
+    {"ypos", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, Y_POSITIONS, o.yPosition); }, accepts(Y_POSITIONS)},
+    {"zpos", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, Z_POSITIONS, o.zPosition); }, accepts(Z_POSITIONS)},
     {"codelist", [](const std::string&, AmbrelOptions&) { return true; }},
     {"spacing", [](const std::string& v, AmbrelOptions& o) { return readNumber(v, o.spacing); }},
     {"spaceto", [](const std::string& v, AmbrelOptions& o) { return readNumber(v, o.spaceTo); }},
@@ -325,7 +343,7 @@ constexpr Keyword KEYWORDS[] = {
          o.smoothingThreshold = degrees * 3.1415926536 / 180;
          return true;
      }},
-    {"language", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, LANGUAGES, o.language); }},
+    {"language", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, LANGUAGES, o.language); }, accepts(LANGUAGES)},
 };
 
 const Keyword* findKeyword(const std::string& name) {
@@ -356,8 +374,12 @@ uint16_t applyConfigFile(const std::string& fileName, AmbrelOptions& options, in
     const uint16_t status = parseWords(words, options, depth + 1, nestedIndex);
     if (status == ERR_NONE || status == ERR_CONFIG_REPORTED) return status;
     // The innermost file holding the bad word reports it; the files around it stay silent.
-    std::cout << "\n   ERROR: Invalid option \"" << words[static_cast<size_t>(nestedIndex)]
-              << "\"\n          in configuration file \"" << fileName << "\"\n\n";
+    const std::string& word = words[static_cast<size_t>(nestedIndex)];
+    std::cout << "\n   ERROR: Invalid option \"" << word << "\"\n          in configuration file \""
+              << fileName << "\"\n";
+    const std::string hint = AcceptedValuesHint(word);
+    if (!hint.empty()) std::cout << "          " << hint << '\n';
+    std::cout << '\n';
     return ERR_CONFIG_REPORTED;
 }
 
@@ -446,4 +468,36 @@ std::string CodeToUtf8(uint16_t code, uint16_t mapType) {
     std::string text;
     appendUtf8(text, code);
     return text;
+}
+
+std::vector<std::string> KeywordNames() {
+    std::vector<std::string> names;
+    for (const Keyword& keyword : KEYWORDS) names.emplace_back(keyword.name);
+    return names;
+}
+
+std::vector<std::string> AcceptedValues(const std::string& keyword) {
+    std::vector<std::string> values;
+    if (const Keyword* found = findKeyword(keyword)) {
+        for (size_t i = 0; i < found->accepted.count; ++i) {
+            values.emplace_back(found->accepted.first[i].word);
+        }
+    }
+    return values;
+}
+
+std::string JoinAlternatives(const std::vector<std::string>& values) {
+    std::string text;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) text += i + 1 == values.size() ? " or " : ", ";
+        text += values[i];
+    }
+    return text;
+}
+
+std::string AcceptedValuesHint(const std::string& word) {
+    const std::string keyword = word.substr(0, word.find('='));
+    const std::vector<std::string> values = AcceptedValues(keyword);
+    if (values.empty()) return "";
+    return keyword + " takes " + JoinAlternatives(values);
 }

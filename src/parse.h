@@ -37,4 +37,19 @@ void ConvertToMacRoman(AmbrelOptions& options);
 // 128 to 255 under MAC, Unicode otherwise).
 std::string CodeToUtf8(uint16_t code, uint16_t mapType);
 
+// The keywords of the option language, in the order they are looked up.
+std::vector<std::string> KeywordNames();
+
+// The value words a choice or switch keyword accepts ("LEFT", "CENTER", "RIGHT" for xpos); empty
+// for every other keyword and for words that are no keyword.
+std::vector<std::string> AcceptedValues(const std::string& keyword);
+
+// "A, B or C".
+std::string JoinAlternatives(const std::vector<std::string>& values);
+
+// For a rejected word of a choice or switch keyword, the line that names what the keyword takes
+// ("xpos takes LEFT, CENTER or RIGHT"); empty for any other word. The messages of rejected words
+// add it below their own lines.
+std::string AcceptedValuesHint(const std::string& word);
+
 #endif

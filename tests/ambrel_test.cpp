@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "parse.h"
 #include "support/font_builder.h"
 #include "support/console.h"
 #include "support/shell.h"
@@ -89,7 +90,8 @@ const EarlyFailure EARLY_FAILURES[] = {
     {"bare file name", nullptr, {"DejaVuSans.ttf"},
      "\nERROR: Invalid command line option \"DejaVuSans.ttf\"\n\n"},
     {"bad word in ambrel.def", "font=x.ttf\nverbose=on\n", {"verbose=OFF"},
-     "\nERROR: Invalid option \"verbose=on\"\n       in configuration file \"ambrel.def\"\n\n"},
+     "\nERROR: Invalid option \"verbose=on\"\n       in configuration file \"ambrel.def\"\n"
+     "       verbose takes ON or OFF\n\n"},
     {"bad word in a file named on the command line", nullptr, {"config=inner.cfg"},
      "\n   ERROR: Invalid option \"bogus=1\"\n          in configuration file \"inner.cfg\"\n\n"},
     {"bad word in a file named by ambrel.def", "config=inner.cfg", {},
@@ -116,6 +118,107 @@ TEST(Driver, FailuresBeforeTheFontOpens) {
         EXPECT_EQ(run.status, 1) << failure.what;
         EXPECT_EQ(run.err, "") << failure.what;
     }
+}
+
+// A rejected word of a choice or switch keyword keeps its message and gains a line naming the
+// accepted words, wherever the word stands.
+TEST(Driver, RejectedChoiceNamesTheAcceptedWords) {
+    class Case {
+    public:
+        const char* ambrelDef;  // null: no default configuration file
+        const char* innerCfg;
+        Words words;
+        std::string console;
+    };
+    const Case cases[] = {
+        {nullptr, "", {"font=x.ttf", "xpos=center"},
+         "\nERROR: Invalid command line option \"xpos=center\"\n"
+         "       xpos takes LEFT, CENTER or RIGHT\n\n"},
+        {nullptr, "", {"format=POV-Ray"},
+         "\nERROR: Invalid command line option \"format=POV-Ray\"\n"
+         "       format takes RAW, POV, RIB, DXF, VIVID or RAD\n\n"},
+        {"ypos=middle", "", {},
+         "\nERROR: Invalid option \"ypos=middle\"\n       in configuration file \"ambrel.def\"\n"
+         "       ypos takes BOTTOM, BASELINE, CENTER or TOP\n\n"},
+        {"config=inner.cfg", "name=inner faces=no", {},
+         "\n   ERROR: Invalid option \"faces=no\"\n          in configuration file \"inner.cfg\"\n"
+         "          faces takes ON or OFF\n\n"},
+        {nullptr, "map=", {"config=inner.cfg"},
+         "\n   ERROR: Invalid option \"map=\"\n          in configuration file \"inner.cfg\"\n"
+         "          map takes MAC or MS\n\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        if (c.ambrelDef != nullptr) dir.write("ambrel.def", c.ambrelDef);
+        dir.write("inner.cfg", c.innerCfg);
+        const Outcome run = Ambrel(dir, c.words);
+        EXPECT_EQ(run.out, c.console);
+        EXPECT_EQ(run.status, 1) << c.console;
+    }
+}
+
+// --help and --version answer wherever they stand, before any configuration is read: neither a
+// bad ambrel.def nor a bad word before them stops them.
+TEST(Driver, HelpAndVersion) {
+    class Case {
+    public:
+        Words words;
+        bool help;
+    };
+    const Case cases[] = {
+        {{"--help"}, true},
+        {{"-h"}, true},
+        {{"depth=deep", "font=x.ttf", "--help"}, true},
+        {{"--version"}, false},
+        {{"bogus", "--version", "--help"}, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("ambrel.def", "verbose=on config=/dev/zero");
+        const Outcome run = Ambrel(dir, c.words);
+        EXPECT_EQ(run.status, 0) << c.words.back();
+        EXPECT_EQ(run.err, "");
+        if (!c.help) {
+            EXPECT_EQ(run.out, "ambrel " AMBREL_VERSION "\n");
+            continue;
+        }
+        EXPECT_EQ(run.out.rfind("Usage: ambrel [keyword=value ...]\n", 0), 0u) << run.out;
+        for (const char* line : {"  xpos=LEFT|CENTER|RIGHT ", "  verbose=ON|OFF ", "[CENTER]",
+                                 "Configuration files:", "ambrel.def", "README", "ambrel(1)"}) {
+            EXPECT_NE(run.out.find(line), std::string::npos) << line;
+        }
+    }
+}
+
+// Every keyword the program accepts is listed by --help, described in the manual page and in
+// the README's reference.
+TEST(Driver, EveryKeywordIsDocumented) {
+    TempDir dir;
+    const Outcome help = Ambrel(dir, {"--help"});
+    const std::string manual = ReadFile(AMBREL_SOURCE_DIR "/docs/ambrel.1");
+    const std::string readme = ReadFile(AMBREL_SOURCE_DIR "/README.md");
+    ASSERT_FALSE(manual.empty());
+    ASSERT_FALSE(readme.empty());
+    for (const std::string& keyword : KeywordNames()) {
+        EXPECT_NE(help.out.find("\n  " + keyword + "="), std::string::npos) << "--help: " << keyword;
+        // The manual page writes a minus sign as \- and each keyword as it is typed, with its =.
+        std::string roff;
+        for (char c : keyword) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(manual.find("\\fB" + roff + "=\\fR"), std::string::npos) << "ambrel.1: " << keyword;
+        EXPECT_NE(readme.find("| `" + keyword + "` |"), std::string::npos) << "README: " << keyword;
+    }
+    // --help groups the keywords under the headings of the README's option tables.
+    const size_t options = readme.find("\n### Options\n");
+    ASSERT_NE(options, std::string::npos);
+    const size_t end = readme.find("\n### ", options + 1);
+    size_t groups = 0;
+    for (size_t at = readme.find("\n#### ", options); at < end; at = readme.find("\n#### ", at + 1)) {
+        const size_t lineEnd = readme.find('\n', at + 1);
+        const std::string title = readme.substr(at + 6, lineEnd - at - 6);
+        EXPECT_NE(help.out.find("\n" + title + ":\n"), std::string::npos) << "--help: " << title;
+        ++groups;
+    }
+    EXPECT_GT(groups, 1u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -365,20 +468,23 @@ std::vector<double> NumbersOf(const std::string& text) {
 }
 
 TEST_F(DejaVuRun, MalformedWordsAreRejected) {
-    const char* const words[] = {
-        "depth0.5",          // no equals sign
-        "output=",           // empty value
-        "Format=RAW",        // keyword in the wrong case
-        "bevel-type=round",  // value in the wrong case
-        "resolution=fine",   // not a count
-        "cut=.x",            // not a number
-        "depth=1e400",       // beyond the doubles
-        "cut=-1e999",
-        "depth=nan",
+    // The word, and the line naming the accepted values that a choice or switch word adds.
+    const std::pair<const char*, const char*> words[] = {
+        {"depth0.5", ""},          // no equals sign
+        {"output=", ""},           // empty value
+        {"Format=RAW", ""},        // keyword in the wrong case
+        {"bevel-type=round", "       bevel-type takes ROUND or FLAT\n"},  // value in the wrong case
+        {"resolution=fine", ""},   // not a count
+        {"cut=.x", ""},            // not a number
+        {"depth=1e400", ""},       // beyond the doubles
+        {"cut=-1e999", ""},
+        {"depth=nan", ""},
     };
-    for (const char* word : words) {
+    for (const auto& [word, hint] : words) {
         const Outcome run = Ambrel({"verbose=OFF", word, "format=RAW"});
-        EXPECT_EQ(run.out, "\nERROR: Invalid command line option \"" + std::string(word) + "\"\n\n") << word;
+        EXPECT_EQ(run.out, "\nERROR: Invalid command line option \"" + std::string(word) + "\"\n" +
+                               hint + "\n")
+            << word;
         EXPECT_EQ(run.status, 1) << word;
         EXPECT_FALSE(std::ifstream(dir.file("ambrel.inc")).good()) << word;
     }

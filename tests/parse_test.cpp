@@ -1,6 +1,7 @@
 // The option language: words and their effects, rejected words, configuration files, characters.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -285,6 +286,33 @@ TEST(ParseOptions, RejectedWordsStopParsing) {
         EXPECT_EQ(result.console, "") << Joined(rejection.words);
         EXPECT_EQ(Describe(parsed), Describe(expected)) << Joined(rejection.words);
     }
+}
+
+// The words a keyword's record lists are exactly the words it accepts: each of them applies, its
+// lower-case form is rejected, and only the choice and switch keywords list any.
+TEST(ParseOptions, ListedWordsAreTheAcceptedOnes) {
+    size_t listed = 0;
+    for (const std::string& keyword : KeywordNames()) {
+        const Words values = AcceptedValues(keyword);
+        if (values.empty()) {
+            EXPECT_EQ(AcceptedValuesHint(keyword + "=x"), "") << keyword;
+            continue;
+        }
+        ++listed;
+        for (const std::string& value : values) {
+            AmbrelOptions options;
+            EXPECT_EQ(Parse({keyword + "=" + value}, options).applied, 1) << keyword << "=" << value;
+            std::string lower = value;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(Parse({keyword + "=" + lower}, options).applied, 0) << keyword << "=" << lower;
+        }
+        EXPECT_EQ(AcceptedValuesHint(keyword + "=x"), keyword + " takes " + JoinAlternatives(values));
+    }
+    // At least the nine switches and the eight choices.
+    EXPECT_GE(listed, 17u);
+    EXPECT_EQ(AcceptedValues("xpos"), (Words{"LEFT", "CENTER", "RIGHT"}));
+    EXPECT_EQ(AcceptedValuesHint("verbose=on"), "verbose takes ON or OFF");
+    EXPECT_EQ(AcceptedValuesHint("bogus=1"), "");
 }
 
 TEST(ParseOptions, LongValuesAreKeptWhole) {

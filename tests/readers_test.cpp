@@ -207,6 +207,37 @@ TEST(PovRay, RendersTheExampleScene) {
     EXPECT_EQ(rendering.image.height, 60);
 }
 
+// The example scene turns the object's front to the camera: bevels on the front alone change
+// the picture clearly, while bevels on the back alone, turned away, change far fewer pixels
+// (only through the floor's reflection and the shadow).
+TEST(PovRay, ExampleSceneShowsTheFrontBevels) {
+    if (!HaveDejaVuSans()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    if (access(POVRAY, X_OK) != 0) GTEST_SKIP() << POVRAY << " is not installed";
+    const std::string scene = ReadFile(std::string(AMBREL_SOURCE_DIR) + "/examples/scene.pov");
+    ASSERT_FALSE(scene.empty());
+    const auto picture = [&scene](const Words& cuts) {
+        TempDir dir;
+        WriteWord(dir, "ambrel.inc", cuts);
+        dir.write("scene.pov", scene);
+        const Rendering rendering = Render(dir, 200, 75);
+        EXPECT_TRUE(rendering.parsed) << rendering.report;
+        return rendering.image;
+    };
+    const Image plain = picture({});
+    const Image front = picture({"front-face-cut=0.03", "front-side-cut=0.03"});
+    const Image back = picture({"back-face-cut=0.03", "back-side-cut=0.03"});
+    ASSERT_EQ(plain.pixels.size(), 200u * 75u);
+    ASSERT_EQ(front.pixels.size(), plain.pixels.size());
+    ASSERT_EQ(back.pixels.size(), plain.pixels.size());
+    size_t frontChanged = 0, backChanged = 0;
+    for (size_t i = 0; i < plain.pixels.size(); ++i) {
+        frontChanged += front.pixels[i] != plain.pixels[i];
+        backChanged += back.pixels[i] != plain.pixels[i];
+    }
+    EXPECT_GT(frontChanged, plain.pixels.size() / 50);
+    EXPECT_LT(backChanged * 4, frontChanged) << backChanged << " pixels changed by the back bevels";
+}
+
 // ---------------------------------------------------------------------------------------------
 // ezdxf
 
