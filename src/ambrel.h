@@ -8,7 +8,10 @@
 #include <vector>
 
 // Status codes. Every stage returns one of these (or keeps it in a `status` member); the driver
-// turns them into messages.
+// turns them into messages. No exception leaves a stage: inside one, a failed allocation either
+// answers ERR_OUT_OF_MEMORY at once (every TRIANGLELIST::Add that answers 0) or throws
+// std::bad_alloc (the standard containers, and the robust faces and bevels where Add answers 0),
+// and the stage's entry point turns that into ERR_OUT_OF_MEMORY.
 constexpr uint16_t ERR_NONE = 0;
 constexpr uint16_t ERR_OUT_OF_MEMORY = 1;
 constexpr uint16_t ERR_TABLE_MISSING = 2;

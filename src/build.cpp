@@ -238,18 +238,6 @@ void prepareFaces(const std::vector<POLYGON>& contours, const AmbrelOptions& opt
     }
 }
 
-// Triangulates every face polygon of one set in contour order, stopping at the first failure.
-uint16_t triangulateFaceSet(std::vector<POLYGON>& polygons, const Nesting& nesting,
-                            const VECTOR& offset, double z, Progress* spinner, TRIANGLELIST& list) {
-    const size_t n = polygons.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (!isFace(polygons[i], nesting, i)) continue;
-        const uint16_t status = triangulateFace(polygons[i], offset, z, spinner, list);
-        if (status != ERR_NONE) return status;
-    }
-    return ERR_NONE;
-}
-
 uint16_t createFaces(const std::vector<POLYGON>& contours, const AmbrelOptions& options,
                      VECTOR offset, TRIANGLELIST& frontFaceTriangles,
                      TRIANGLELIST& backFaceTriangles, Progress* progress) {
@@ -387,6 +375,13 @@ TrianglePtr triangle(const VECTOR& v1, const VECTOR& v2, const VECTOR& v3, const
 // Appends the triangles in order; false when a node cannot be allocated.
 bool append(TRIANGLELIST& list, TrianglePtr& first, TrianglePtr& second) {
     return list.Add(std::move(first)) == 1 && list.Add(std::move(second)) == 1;
+}
+
+// Appends one triangle of the robust faces and bevels. A node that cannot be allocated fails as
+// every other allocation of that path does, with std::bad_alloc, which CreateGlyph reports as
+// ERR_OUT_OF_MEMORY.
+void addOrThrow(TRIANGLELIST& list, TrianglePtr triangle) {
+    if (list.Add(std::move(triangle)) != 1) throw std::bad_alloc();
 }
 
 // The rings of one contour; empty polygons for a bevel that is not built.
@@ -716,7 +711,7 @@ bool buildRobustRegion(const std::vector<POLYGON>& placedOutlines,
                 v[k] = at(placedOutlines[group[t[k].loop]].vertices[t[k].point], side.zFace);
             }
             const VECTOR up = faceDirection();
-            side.faces->Add(triangle(v[2], v[1], v[0], up, up, up));
+            addOrThrow(*side.faces, triangle(v[2], v[1], v[0], up, up, up));
         }
         return true;
     }
@@ -782,9 +777,9 @@ bool buildRobustRegion(const std::vector<POLYGON>& placedOutlines,
         const VECTOR up = faceDirection();
         for (const LoopTriangle& t : face) {
             // Clockwise, as the faces of outlines run.
-            side.faces->Add(triangle(lifted(t[2], side.zFace, side.zFace),
-                                     lifted(t[1], side.zFace, side.zFace),
-                                     lifted(t[0], side.zFace, side.zFace), up, up, up));
+            addOrThrow(*side.faces, triangle(lifted(t[2], side.zFace, side.zFace),
+                                             lifted(t[1], side.zFace, side.zFace),
+                                             lifted(t[0], side.zFace, side.zFace), up, up, up));
         }
     }
 
@@ -821,7 +816,7 @@ bool buildRobustRegion(const std::vector<POLYGON>& placedOutlines,
                 normal[k] = roundWallNormal(walls[contour], j, hasNext, hasPrev, side.faceNormal);
             }
         }
-        side.bevels->Add(triangle(v[0], v[1], v[2], normal[0], normal[1], normal[2]));
+        addOrThrow(*side.bevels, triangle(v[0], v[1], v[2], normal[0], normal[1], normal[2]));
     }
     return true;
 }
@@ -866,17 +861,20 @@ uint16_t createGlyph(const std::vector<POLYGON>& contours, const AmbrelOptions& 
         prepareFaces(contours, options, sets);
         const double z[2] = {planes.zFront, planes.zBack};
         std::vector<POLYGON>* polygons[2] = {&sets.front, &sets.back};
-        for (int s = 0; s < 2; ++s) {
-            if (!faceOn[s] || !exact[s]) continue;
-            const uint16_t status =
-                triangulateFaceSet(*polygons[s], sets.nesting, placement, z[s], spinner, faces[s]);
-            if (status == ERR_TRIANGULATE) {
-                // The spinner character standing when the ear search gave up is taken back.
-                if (spinner) spinner->TakeBack();
-                exact[s] = false;
-                faces[s].Empty();
-            } else if (status != ERR_NONE) {
-                return status;
+        // Contour by contour, the front polygon and then the back one, as CreateFaces cuts them.
+        for (size_t i = 0; i < n; ++i) {
+            for (int s = 0; s < 2; ++s) {
+                if (!faceOn[s] || !exact[s] || !isFace((*polygons[s])[i], sets.nesting, i)) continue;
+                const uint16_t status =
+                    triangulateFace((*polygons[s])[i], placement, z[s], spinner, faces[s]);
+                if (status == ERR_TRIANGULATE) {
+                    // The spinner character standing when the ear search gave up is taken back.
+                    if (spinner) spinner->TakeBack();
+                    exact[s] = false;
+                    faces[s].Empty();
+                } else if (status != ERR_NONE) {
+                    return status;
+                }
             }
         }
     }

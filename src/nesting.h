@@ -23,7 +23,9 @@ public:
     // holders[l]: the polygons that hold polygon l, in ascending order.
     std::vector<std::vector<uint32_t>> holders;
     // holes[k]: for an outline k, the holes it holds directly, in ascending order: those that no
-    // third polygon m lies between (m holding the hole and held by k).
+    // third polygon m lies between (m holding the hole and held by k). A polygon between counts
+    // whether or not the hole has been joined into it already: a hole joined into two outlines
+    // would be cut out of both faces, and the outer face then usually has no ear left.
     std::vector<std::vector<uint32_t>> holes;
     // face[i]: 1 when polygon i encloses area and is an outline or is held by no other polygon.
     std::vector<uint8_t> face;

@@ -663,9 +663,10 @@ public:
     }
 };
 
-// Builds one character's faces, walls and bevels at the pen. When the builder fails, the faces
-// already made for the object are dropped with it. A character that could keep only its walls is
-// named on the console and the run goes on.
+// Builds one character's faces, walls and bevels at the pen. A character whose glyph index the
+// font does not have gets no outline (it still advances by glyph 0's width). When the builder
+// fails, the faces already made for the object are dropped with it. A character that could keep
+// only its walls is named on the console and the run goes on.
 uint16_t generateCharacter(TTFont& font, uint16_t code, const AmbrelOptions& options,
                            const VECTOR& pen, ObjectLists& lists) {
     const uint16_t glyph = font.getGlyphIndex(code);

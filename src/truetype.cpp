@@ -1005,7 +1005,8 @@ uint16_t TTFont::getGlyphIndex(uint16_t code) {
 const GLYPH* TTFont::Glyph(uint16_t code) {
     const uint16_t index = getGlyphIndex(code);
     if (glyphs.empty()) return nullptr;
-    // A glyph the font does not have is drawn, and advances, as the missing-character glyph.
+    // A glyph index the font does not have answers glyph 0's record: the character advances as
+    // the missing-character glyph, but generation draws no outline for it.
     return &glyphs[index < glyphs.size() ? index : 0];
 }
 

@@ -15,6 +15,7 @@
 
 #include "parse.h"
 #include "support/font_builder.h"
+#include "support/failing_allocation.h"
 #include "support/font_contours.h"
 #include "support/glyph_file.h"
 #include "support/mesh_check.h"
@@ -1490,7 +1491,7 @@ TEST(CreateGlyph, ReportsProgressOnlyToTheProgressItIsGiven) {
     } cases[] = {
         {"square, verbose", kSquare, 1, "/\b/\b"},
         {"square, quiet", kSquare, 0, ""},
-        {"glyph without an ear, verbose", kNoEar, 1, "/\b/<take back>/\b/<take back>"},
+        {"glyph without an ear, verbose", kNoEar, 1, "/\b/\b/<take back>/<take back>"},
         {"glyph without an ear, quiet", kNoEar, 0, ""},
     };
     for (const auto& c : cases) {
@@ -1505,6 +1506,97 @@ TEST(CreateGlyph, ReportsProgressOnlyToTheProgressItIsGiven) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
         ASSERT_EQ(mesh.status, ERR_NONE) << c.name;
         EXPECT_EQ(progress.text, c.expected) << c.name;
+    }
+}
+
+// The spinner text of ear searches of the given numbers of steps, one search after another.
+std::string spinnerText(const std::vector<int>& searches) {
+    std::string text;
+    for (int steps : searches) {
+        for (int k = 0; k < steps; ++k) {
+            text += "/-\\|"[k % 4];
+            text += '\b';
+        }
+    }
+    return text;
+}
+
+// A glyph of several outlines is cut contour by contour, each contour's front polygon and then
+// its back polygon. DejaVu Serif's "%" has two rings and a slash between them: its front and back
+// faces take 79, 79, 1, 1, 79 and 79 ear searches beyond their last triangle.
+TEST(CreateGlyph, CutsTheFrontAndThenTheBackPolygonOfEachContour) {
+    TTFont font("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", "", MS);
+    ASSERT_EQ(font.status, ERR_NONE);
+    const uint16_t glyph = font.getGlyphIndex('%');
+    const struct {
+        const char* name;
+        uint16_t frontFace;
+        uint16_t backFace;
+        std::vector<int> searches;
+    } cases[] = {
+        {"both faces", 1, 1, {79, 79, 1, 1, 79, 79}},
+        {"front face only", 1, 0, {79, 1, 79}},
+        {"back face only", 0, 1, {79, 1, 79}},
+    };
+    for (const auto& c : cases) {
+        AmbrelOptions options;
+        options.frontFaceOn = c.frontFace;
+        options.backFaceOn = c.backFace;
+        CharacterMesh mesh;
+        RecordingProgress progress;
+        mesh.status = CreateGlyph(GlyphContours(font, glyph, options.resolution), options,
+                                  VECTOR(), mesh.lists[0], mesh.lists[1], mesh.lists[2],
+                                  mesh.lists[3], mesh.lists[4], mesh.report, &progress);
+        ASSERT_EQ(mesh.status, ERR_NONE) << c.name;
+        EXPECT_EQ(progress.text, spinnerText(c.searches)) << c.name;
+    }
+}
+
+// Whichever nothrow allocation fails while a glyph is built, on the exact path and on the robust
+// one, CreateGlyph answers ERR_OUT_OF_MEMORY, or, where the failure did no harm, gives the same
+// triangles as without it: never success with triangles missing. In sanitizer builds every
+// triangle and list node is such an allocation; in plain builds the chunks of their storage are.
+TEST(CreateGlyph, ReportsEveryFailedAllocation) {
+    const TTFont font = fontOf({{clockwiseSquare(0, 600), clockwiseSquare(400, 1000)}}, 1000);
+    const struct {
+        double cut;
+        bool exact;
+    } cases[] = {{0, true}, {0.02, false}, {-0.02, false}};
+    for (const auto& c : cases) {
+        AmbrelOptions options = quietOptions();
+        options.frontFaceCut = options.backFaceCut = c.cut;
+        options.frontSideCut = options.backSideCut = 0.02;
+        const std::vector<POLYGON> contours = GlyphContours(font, 1, options.resolution);
+        const auto build = [&](CharacterMesh& mesh) {
+            mesh.status = CreateGlyph(contours, options, VECTOR(), mesh.lists[0], mesh.lists[1],
+                                      mesh.lists[2], mesh.lists[3], mesh.lists[4], mesh.report);
+        };
+        CharacterMesh whole;
+        long allocations = 0;
+        {
+            FailingAllocation counting(-1);
+            build(whole);
+            allocations = counting.count();
+        }
+        ASSERT_EQ(whole.status, ERR_NONE) << c.cut;
+        ASSERT_EQ(whole.report.frontExact, c.exact) << c.cut;
+        ASSERT_FALSE(whole.report.facesDropped) << c.cut;
+        ASSERT_GT(allocations, 0) << c.cut;
+        for (long failing = 0; failing < allocations; ++failing) {
+            CharacterMesh mesh;
+            {
+                FailingAllocation failure(failing);
+                build(mesh);
+            }
+            const std::string what = "cut " + std::to_string(c.cut) + ", allocation " +
+                                     std::to_string(failing) + " of " +
+                                     std::to_string(allocations);
+            if (mesh.status == ERR_OUT_OF_MEMORY) continue;
+            ASSERT_EQ(mesh.status, ERR_NONE) << what;
+            for (int list = 0; list < 5; ++list) {
+                EXPECT_EQ(mesh.lists[list].count, whole.lists[list].count) << what;
+            }
+        }
     }
 }
 
