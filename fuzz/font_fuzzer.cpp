@@ -1,5 +1,6 @@
 // Fuzz target: a font file image of arbitrary bytes is decoded and, when it loads, a character
 // and a short string are generated from it in every output format.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -71,8 +72,10 @@ void checkFont(TTFont& font) {
             for (int16_t c = 0; c <= contours; ++c) {
                 const uint16_t points = font.NumPoints(g, static_cast<uint16_t>(c));
                 for (uint16_t p = 0; p < points; ++p) {
-                    if (font.PointType(g, static_cast<uint16_t>(c), p) != ON_CURVE &&
-                        font.PointType(g, static_cast<uint16_t>(c), p) != OFF_CURVE)
+                    const uint8_t type = font.PointType(g, static_cast<uint16_t>(c), p);
+                    if (type != ON_CURVE && type != OFF_CURVE && type != CUBIC_CONTROL) std::abort();
+                    if (!std::isfinite(font.PointX(g, static_cast<uint16_t>(c), p)) ||
+                        !std::isfinite(font.PointY(g, static_cast<uint16_t>(c), p)))
                         std::abort();
                 }
             }
@@ -90,6 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TTFont font(image, 3, 1, 1033);
     // A font without a usable Microsoft Unicode map is tried with the Macintosh Roman one.
     if (font.status == ERR_ENCODING_MISSING || font.status == ERR_BAD_ENCODING) font = TTFont(image, 1, 0, 0);
+    // The last face of a collection, which lies past the others.
+    if (font.status == ERR_NONE && font.numFaces > 1) {
+        FontFace last;
+        last.index = font.numFaces - 1;
+        TTFont face(image, 3, 1, 1033, last);
+        if (face.status == ERR_NONE) checkFont(face);
+    }
     if (font.status != ERR_NONE) return 0;
     checkFont(font);
     for (uint16_t format : {RAW, POV, RIB, DXF, VIVID, RAD}) {

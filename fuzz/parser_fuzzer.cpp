@@ -3,6 +3,7 @@
 // and every question the program asks a font is put to it: glyph indices for many character
 // codes, kerning, metrics and boxes, and every point of the outlines those glyphs have. Nothing
 // is meshed, so each input costs little and the reader's branches get many inputs a second.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -47,35 +48,27 @@ void readOutline(const TTFont& font, uint16_t glyph) {
     font.GlyphYMax(glyph);
     const int16_t contours = font.NumContours(glyph);
     if (glyph >= font.numGlyphs && contours != 0) fail("a glyph past the end has contours", glyph);
-    long sum = 0;
     for (int16_t c = 0; c < contours; ++c) {
         const uint16_t contour = static_cast<uint16_t>(c);
         const uint16_t points = font.NumPoints(glyph, contour);
         if (points == 0) fail("a contour without points", glyph);
         for (uint16_t p = 0; p < points; ++p) {
             const uint8_t type = font.PointType(glyph, contour, p);
-            if (type != ON_CURVE && type != OFF_CURVE) fail("a point of no known type", glyph);
-            sum += font.PointX(glyph, contour, p) + font.PointY(glyph, contour, p);
+            if (type != ON_CURVE && type != OFF_CURVE && type != CUBIC_CONTROL)
+                fail("a point of no known type", glyph);
+            if (!std::isfinite(font.PointX(glyph, contour, p)) ||
+                !std::isfinite(font.PointY(glyph, contour, p)))
+                fail("a point that is not finite", glyph);
         }
         if (points < 0xFFFF && font.PointType(glyph, contour, points) != 0)
             fail("a point past the end of a contour has a type", glyph);
     }
     if (contours >= 0 && font.NumPoints(glyph, static_cast<uint16_t>(contours)) != 0)
         fail("a contour past the end has points", glyph);
-    // Keeps the point reads from being optimized away.
-    if (sum == 0x7FFFFFFF) std::fprintf(stderr, "%ld\n", sum);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::vector<uint8_t> image(data, data + size);
-    TTFont font(image, 3, 1, 1033);
-    if (font.status == ERR_ENCODING_MISSING || font.status == ERR_BAD_ENCODING)
-        font = TTFont(image, 1, 0, 0);
-    // The driver goes on with a font whose kerning table is damaged.
-    if (font.status != ERR_NONE && font.status != ERR_NO_KERNING) return 0;
-
+// Every question the program asks of one loaded face.
+void askFont(TTFont& font, const uint8_t* data, size_t size) {
     std::vector<uint16_t> glyphs;
     long metrics = 0;
     for (uint16_t code : codesToAsk(data, size)) {
@@ -95,6 +88,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Kerning of each glyph with the one asked for next, and with itself.
         font.Kerning(glyphs[i], glyphs[(i + 1) % glyphs.size()]);
         font.Kerning(glyphs[i], glyphs[i]);
+    }
+}
+
+// The driver goes on with a font whose kerning table is damaged.
+bool loaded(const TTFont& font) { return font.status == ERR_NONE || font.status == ERR_NO_KERNING; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::vector<uint8_t> image(data, data + size);
+    TTFont font(image, 3, 1, 1033);
+    if (font.status == ERR_ENCODING_MISSING || font.status == ERR_BAD_ENCODING)
+        font = TTFont(image, 1, 0, 0);
+    if (!loaded(font)) return 0;
+    askFont(font, data, size);
+    // The last face of a collection, which lies past the others.
+    if (font.numFaces > 1) {
+        FontFace last;
+        last.index = font.numFaces - 1;
+        TTFont face(image, font.platformID, font.encodingID, font.languageID, last);
+        if (loaded(face)) askFont(face, data, size);
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "font_locator.h"
 #include "output.h"
 #include "parse.h"
 #include "truetype.h"
@@ -44,21 +45,29 @@ std::string objectText(const AmbrelOptions& options) {
     return text + "\"";
 }
 
-void printSummary(const TTFont& font, const AmbrelOptions& options) {
-    std::cout << '\n'
-              << "Font:     " << (font.fullName ? *font.fullName : std::string("(null)")) << '\n'
-              << "Object:   " << objectText(options) << '\n'
+// A font found by a search beyond the font path has its file shown under its name.
+void printSummary(const TTFont& font, const FontLocation& location, const AmbrelOptions& options) {
+    std::cout << '\n' << "Font:     " << (font.fullName ? *font.fullName : std::string("(null)")) << '\n';
+    if (location.searched) std::cout << "File:     " << location.path << '\n';
+    std::cout << "Object:   " << objectText(options) << '\n'
               << "Encoding: " << (options.mapType == MS ? "Microsoft" : "Macintosh") << "\n\n"
               << "Output Filename: " << options.outputFileName << '\n'
               << "Object Format:   " << formatName(options.outputFormat) << '\n'
               << "Object Name:     " << options.objectName << "\n\n";
 }
 
+// Each line of `text` after the first, indented under the message's first line.
+std::string continued(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\n       ") : std::string(1, c);
+    return out;
+}
+
 // The message of a font that failed to load. Every status but the two that let the run go on
 // ends the run.
-void printFontFailure(uint16_t status, const std::string& fontFileName) {
+void printFontFailure(const TTFont& font, const std::string& fontFileName) {
     std::cout << '\n';
-    switch (status) {
+    switch (font.status) {
         case ERR_OUT_OF_MEMORY: std::cout << "ERROR: Out of memory.\n\n"; break;
         case ERR_TABLE_MISSING:
             std::cout << "ERROR: A required part of this TrueType font is missing.\n\n";
@@ -70,8 +79,45 @@ void printFontFailure(uint16_t status, const std::string& fontFileName) {
         case ERR_OPEN_FAILED:
             std::cout << "ERROR: Unable to open font file \"" << fontFileName << "\".\n\n";
             break;
+        case ERR_NO_OUTLINES:
+            std::cout << "ERROR: The font has no outlines that can be drawn\n       " << font.statusText << ".\n\n";
+            break;
+        case ERR_NOT_SFNT:
+            std::cout << "ERROR: \"" << fontFileName << "\" is no TrueType or OpenType font:\n       it is "
+                      << font.statusText << ".\n\n";
+            break;
+        case ERR_NO_SUCH_FACE:
+            std::cout << "ERROR: There is no face " << font.face.index << " in \"" << fontFileName << "\":\n       "
+                      << "it holds " << font.numFaces << (font.numFaces == 1 ? " face" : " faces")
+                      << " (font-index=0 to " << (font.numFaces == 0 ? 0 : font.numFaces - 1) << ").\n\n";
+            break;
+        case ERR_BAD_VARIATION:
+            std::cout << "ERROR: " << continued(font.statusText) << "\n\n";
+            break;
         default: std::cout << "ERROR: Unable to read font file.\n"; break;
     }
+}
+
+// A font that no stage of the search found: where it looked and, for a family name, the
+// families that come closest.
+void printFontNotFound(const FontLocation& location, const std::string& fontFileName) {
+    std::cout << "\nERROR: Unable to open font file \"" << fontFileName << "\".\n";
+    const std::vector<std::string>& dirs = location.directoriesSearched;
+    if (!dirs.empty() || location.systemSearched) {
+        std::cout << "       Looked in ";
+        for (size_t i = 0; i < dirs.size(); ++i) std::cout << (i == 0 ? "" : ", ") << dirs[i];
+        if (!dirs.empty()) std::cout << (dirs.size() == 1 ? " with its subfolders" : " with their subfolders");
+        if (!dirs.empty() && location.systemSearched) std::cout << " and in ";
+        if (location.systemSearched) std::cout << "the system's fonts";
+        std::cout << ".\n";
+    }
+    if (!location.closestFamilies.empty()) {
+        std::cout << "       Closest families:";
+        for (size_t i = 0; i < location.closestFamilies.size(); ++i)
+            std::cout << (i == 0 ? " " : ", ") << location.closestFamilies[i];
+        std::cout << ".\n";
+    }
+    std::cout << '\n';
 }
 
 // The report after generation; answers the exit status.
@@ -152,11 +198,21 @@ int run(int argc, char** argv) {
     // Characters given as text are Unicode; the Macintosh character map wants Mac OS Roman.
     if (options.mapType == MAC) ConvertToMacRoman(options);
 
+    const FontLocation location = LocateFont(options.fontFileName, options.fontPath);
+    if (location.path.empty()) {
+        printFontNotFound(location, options.fontFileName);
+        return 1;
+    }
+    FontFace face;
+    // A fontconfig pattern may have matched a face of a collection; font-index names another.
+    face.index = options.fontIndex != 0 ? options.fontIndex : location.faceIndex;
+    face.variation = options.fontVariation;
+    face.instance = options.fontInstance;
     TTFont font = options.mapType == MS
-                      ? TTFont(options.fontFileName, options.fontPath, 3, 1, 1033)
-                      : TTFont(options.fontFileName, options.fontPath, 1, 0, 0);
+                      ? TTFont(location.path, "", 3, 1, 1033, face)
+                      : TTFont(location.path, "", 1, 0, 0, face);
     if (font.status != ERR_NONE && font.status != ERR_NO_KERNING) {
-        printFontFailure(font.status, options.fontFileName);
+        printFontFailure(font, options.fontFileName);
         return 1;
     }
 
@@ -172,7 +228,7 @@ int run(int argc, char** argv) {
     if (options.verbose) {
         PrintGreeting();
         if (options.outputFormat == RIB) PrintPixarCopyright();
-        printSummary(font, options);
+        printSummary(font, location, options);
         std::cout << std::flush;
     }
 

@@ -27,6 +27,14 @@ constexpr uint16_t ERR_TRIANGULATE = 10;
 // A nested configuration file held a bad word; its message has already been printed and the
 // program must end with exit status 1 without another message.
 constexpr uint16_t ERR_CONFIG_REPORTED = 11;
+// The font holds no outlines that can be drawn (only bitmaps, or no outline table at all).
+constexpr uint16_t ERR_NO_OUTLINES = 12;
+// The file is no TrueType or OpenType font; the font's `statusText` says what it is.
+constexpr uint16_t ERR_NOT_SFNT = 13;
+// `font-index` names a face past the last one of the file.
+constexpr uint16_t ERR_NO_SUCH_FACE = 14;
+// `font-variation` or `font-instance` names what the font does not have; `statusText` says why.
+constexpr uint16_t ERR_BAD_VARIATION = 15;
 
 // Value codes of the choice settings. The name of each code is also the option value selecting it.
 constexpr uint16_t RAW = 0;
@@ -59,6 +67,9 @@ class AmbrelOptions {
 public:
     std::string fontFileName;                 // font; empty: no font named
     std::string fontPath;                     // font-path: directories separated by ';' or ':'
+    uint16_t fontIndex = 0;                   // font-index: the face of a font collection
+    std::string fontVariation;                // font-variation: "wght=700,wdth=85"; empty: none
+    std::string fontInstance;                 // font-instance: a named instance; empty: none
     std::string outputFileName = "ambrel.inc";
     std::string outputPath;                   // output-path; empty: the current directory
     std::string objectName = "AMBREL_OBJECT";

@@ -13,10 +13,12 @@ constexpr uint8_t ON_CURVE = 2;
 // A control point of a cubic arc: two of them stand between the arc's on-curve ends.
 constexpr uint8_t CUBIC_CONTROL = 3;
 
+// Coordinates are design units. A TrueType glyph's are whole numbers; CFF outlines and variation
+// instances may place points between units.
 class POINT {
 public:
-    int16_t x = 0;
-    int16_t y = 0;
+    double x = 0;
+    double y = 0;
     uint8_t type = 0;  // ON_CURVE, OFF_CURVE or CUBIC_CONTROL
 };
 

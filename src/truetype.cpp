@@ -1,5 +1,8 @@
 #include "truetype.h"
 
+#include "harfbuzz_font.h"
+#include "harfbuzz_outline.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -34,6 +37,10 @@ constexpr uint32_t TAG_HMTX = makeTag("hmtx");
 constexpr uint32_t TAG_CMAP = makeTag("cmap");
 constexpr uint32_t TAG_GLYF = makeTag("glyf");
 constexpr uint32_t TAG_KERN = makeTag("kern");
+constexpr uint32_t TAG_CFF = makeTag("CFF ");
+constexpr uint32_t TAG_CFF2 = makeTag("CFF2");
+constexpr uint32_t TAG_FVAR = makeTag("fvar");
+constexpr uint32_t TAG_TTCF = makeTag("ttcf");
 
 // The tables the reader decodes; no byte outside them is ever looked at.
 bool isTableRead(uint32_t tag) {
@@ -145,21 +152,23 @@ private:
 // The extent of a font file as its offset table and directory describe it.
 struct DirectoryExtent {
     uint16_t numTables = 0;
-    // The size of the file if its tables followed the directory back to back, each padded to 4.
+    // The size of the file if its tables followed the directory back to back, each padded to 4
+    // (for a face of a collection, counted from the start of the file).
     uint64_t packedSize = 0;
     // The end of the decoded table that reaches farthest into the file: no later byte is read.
     uint64_t farthestEnd = 0;
 };
 
-DirectoryExtent measureDirectory(const ByteImage& image) {
+// `base` is where the face's offset table starts: 0, or its place in a collection.
+DirectoryExtent measureDirectory(const ByteImage& image, uint64_t base) {
     DirectoryExtent e;
-    e.numTables = static_cast<uint16_t>((image.at(4) << 8) | image.at(5));
-    const uint64_t directoryEnd = OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * e.numTables;
+    e.numTables = static_cast<uint16_t>((image.at(base + 4) << 8) | image.at(base + 5));
+    const uint64_t directoryEnd = base + OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * e.numTables;
     // The directory always lies inside the image, which it sizes.
     Cursor directory(ByteImage{image.data, image.stored, std::max(image.size, directoryEnd)}, 0, directoryEnd);
     uint64_t tableBytes = 0;
     for (uint16_t i = 0; i < e.numTables; ++i) {
-        directory.seek(OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * i);
+        directory.seek(base + OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * i);
         const uint32_t tag = directory.u32();
         directory.skip(4);  // checksum
         const uint64_t offset = directory.u32();
@@ -297,8 +306,9 @@ void accumulateDeltas(GLYPH& glyph) {
     uint16_t x = 0, y = 0;
     for (CONTOUR& c : glyph.contours) {
         for (POINT& p : c.points) {
-            x = static_cast<uint16_t>(x + static_cast<uint16_t>(p.x));
-            y = static_cast<uint16_t>(y + static_cast<uint16_t>(p.y));
+            // A decoded point holds its whole-number delta until here.
+            x = static_cast<uint16_t>(x + static_cast<uint16_t>(static_cast<int16_t>(p.x)));
+            y = static_cast<uint16_t>(y + static_cast<uint16_t>(static_cast<int16_t>(p.y)));
             p.x = static_cast<int16_t>(x);
             p.y = static_cast<int16_t>(y);
         }
@@ -565,7 +575,10 @@ bool storeOutline(const Outline& o, GLYPH& glyph) {
         points.resize(source.size());
         for (size_t j = 0; j < source.size(); ++j) {
             POINT& p = points[o.mirrored[k] ? source.size() - 1 - j : j];
-            if (!roundCoordinate(source[j].x, p.x) || !roundCoordinate(source[j].y, p.y)) return false;
+            int16_t x = 0, y = 0;
+            if (!roundCoordinate(source[j].x, x) || !roundCoordinate(source[j].y, y)) return false;
+            p.x = x;
+            p.y = y;
             p.type = source[j].type;
         }
     }
@@ -600,6 +613,18 @@ void resolveComposites(std::vector<GLYPH>& glyphs, const std::vector<CompositeDe
 }
 
 // ---- Character map lookups ---------------------------------------------------------------------
+
+constexpr uint16_t SYMBOL_MAP_OFFSET = 0xF000;
+
+// Format 6: one glyph index for each code of the range that starts at firstCode (offset 6) and
+// holds entryCount (offset 8) codes; codes outside it are unmapped.
+uint16_t trimmedTableGlyphIndex(Cursor& map, uint16_t code) {
+    const uint16_t firstCode = map.u16At(6);
+    const uint16_t entryCount = map.u16();
+    if (!map.ok() || code < firstCode || code - firstCode >= entryCount) return 0;
+    const uint16_t glyph = map.u16At(10 + 2 * uint64_t{uint16_t(code - firstCode)});
+    return map.ok() ? glyph : 0;
+}
 
 // Format 4: the first segment whose end code is not below the code maps it, by delta or through
 // the glyph index array. A field outside the kept subtable leaves the code unmapped.
@@ -645,8 +670,20 @@ TTFont::TTFont(const std::string& fileName, const std::string& fontPath, uint16_
     load(&fileName, &fontPath);
 }
 
+TTFont::TTFont(const std::string& fileName, const std::string& fontPath, uint16_t platform, uint16_t encoding,
+               uint16_t language, const FontFace& chosen)
+    : platformID(platform), encodingID(encoding), languageID(language), face(chosen) {
+    load(&fileName, &fontPath);
+}
+
 TTFont::TTFont(std::vector<uint8_t> fileImage, uint16_t platform, uint16_t encoding, uint16_t language)
     : platformID(platform), encodingID(encoding), languageID(language), fontData(std::move(fileImage)) {
+    load(nullptr, nullptr);
+}
+
+TTFont::TTFont(std::vector<uint8_t> fileImage, uint16_t platform, uint16_t encoding, uint16_t language,
+               const FontFace& chosen)
+    : platformID(platform), encodingID(encoding), languageID(language), face(chosen), fontData(std::move(fileImage)) {
     load(nullptr, nullptr);
 }
 
@@ -658,9 +695,11 @@ void TTFont::load(const std::string* fileName, const std::string* fontPath) {
         } else {
             measureFontData();
         }
-        // The order carries dependencies: head and maxp before loca, loca before glyf, and glyf
-        // and hhea before hmtx, which completes the glyph records.
+        // The order carries dependencies: the outline source before loca and glyf, head and
+        // maxp before loca, loca before glyf, and glyf and hhea before hmtx, which completes the
+        // glyph records.
         void (TTFont::*const steps[])() = {
+            &TTFont::chooseOutlineSource,
             &TTFont::processFontHeaderTable,       &TTFont::processMaximumProfileTable,
             &TTFont::processNamingTable,           &TTFont::processIndexToLocationTable,
             &TTFont::processCharacterMappingTable, &TTFont::processGlyphDataTable,
@@ -685,6 +724,31 @@ void TTFont::load(const std::string* fileName, const std::string* fontPath) {
 
 // ---- The file image and its directory --------------------------------------------------------
 
+namespace {
+
+// A collection's header: tag, version, number of faces, then one offset per face.
+constexpr uint64_t COLLECTION_HEADER_SIZE = 12;
+
+// What a file that is no TrueType or OpenType font is, told by its first bytes; empty when it
+// is none of the kinds known here.
+std::string nonFontKind(const ByteImage& image) {
+    auto startsWith = [&image](const char* text) {
+        for (uint64_t i = 0; text[i] != '\0'; ++i)
+            if (image.at(i) != static_cast<uint8_t>(text[i])) return false;
+        return true;
+    };
+    if (startsWith("%!PS-AdobeFont") || startsWith("%!FontType1")) return "a PostScript Type 1 font (PFA)";
+    if (image.at(0) == 0x80 && image.at(1) == 0x01) return "a PostScript Type 1 font (PFB)";
+    if (startsWith("wOFF")) return "a WOFF web font";
+    if (startsWith("wOF2")) return "a WOFF2 web font";
+    if (startsWith("STARTFONT")) return "a BDF bitmap font";
+    if (startsWith("\x01" "fcp")) return "a PCF bitmap font";
+    if (image.at(0) == 0x1F && image.at(1) == 0x8B) return "a gzip-compressed file";
+    return "";
+}
+
+}  // namespace
+
 void TTFont::readFontData(const std::string& fileName, const std::string& fontPath) {
     FilePtr file;
     // Each directory of the path (entries end at ';' or ':'), then the name as given.
@@ -694,12 +758,17 @@ void TTFont::readFontData(const std::string& fileName, const std::string& fontPa
             const size_t end = fontPath.find_first_of(";:", begin);
             const std::string entry = fontPath.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
             file = openFontFile(entry + "/" + fileName);
+            if (file) filePath = entry + "/" + fileName;
             if (end == std::string::npos) break;
             begin = end + 1;
         }
     }
-    if (!file) file = openFontFile(fileName);
     if (!file) {
+        file = openFontFile(fileName);
+        filePath = fileName;
+    }
+    if (!file) {
+        filePath.clear();
         status = ERR_OPEN_FAILED;
         return;
     }
@@ -707,19 +776,57 @@ void TTFont::readFontData(const std::string& fileName, const std::string& fontPa
     // The offset table and the directory first: they say how much of the file can matter. The
     // file is kept up to the end of the farthest table decoded (a file whose tables lie apart
     // loads); the bytes it lacks up to the packed size read as 0xFF without being stored.
+    // A collection's header comes first and points to the face's offset table.
     fontData.clear();
     readUpTo(file.get(), fontData, OFFSET_TABLE_SIZE);
-    const ByteImage offsetTable = imageOf(fontData, OFFSET_TABLE_SIZE);
-    const auto tables = static_cast<uint16_t>((offsetTable.at(4) << 8) | offsetTable.at(5));
-    const uint64_t directoryEnd = OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * tables;
+    const ByteImage header = imageOf(fontData, OFFSET_TABLE_SIZE);
+    Cursor collection(header, 0, COLLECTION_HEADER_SIZE);
+    if (collection.u32() == TAG_TTCF) {
+        collection.seek(8);
+        const uint32_t faces = collection.u32();
+        readUpTo(file.get(), fontData, COLLECTION_HEADER_SIZE + 4 * uint64_t{std::min(faces, face.index + 1)});
+    }
+    locateFace();
+    if (status != ERR_NONE) return;
+    readUpTo(file.get(), fontData, faceOffset + OFFSET_TABLE_SIZE);
+    const ByteImage offsetTable = imageOf(fontData, faceOffset + OFFSET_TABLE_SIZE);
+    const auto tables = static_cast<uint16_t>((offsetTable.at(faceOffset + 4) << 8) | offsetTable.at(faceOffset + 5));
+    const uint64_t directoryEnd = faceOffset + OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * tables;
     readUpTo(file.get(), fontData, directoryEnd);
-    const DirectoryExtent extent = measureDirectory(imageOf(fontData, 0));
+    const DirectoryExtent extent = measureDirectory(imageOf(fontData, 0), faceOffset);
     readUpTo(file.get(), fontData, std::max(directoryEnd, extent.farthestEnd));
     measureFontData();
 }
 
+void TTFont::locateFace() {
+    status = ERR_NONE;
+    const ByteImage image = imageOf(fontData, 0);
+    Cursor header(image, 0, std::max<uint64_t>(image.size, COLLECTION_HEADER_SIZE));
+    if (header.u32() != TAG_TTCF) {
+        faceOffset = 0;
+        numFaces = 1;
+        const std::string kind = nonFontKind(image);
+        if (!kind.empty()) {
+            statusText = kind;
+            status = ERR_NOT_SFNT;
+        } else if (face.index > 0) {
+            status = ERR_NO_SUCH_FACE;
+        }
+        return;
+    }
+    header.seek(8);
+    numFaces = header.u32();
+    if (face.index >= numFaces) {
+        status = ERR_NO_SUCH_FACE;
+        return;
+    }
+    faceOffset = Cursor(image, COLLECTION_HEADER_SIZE + 4 * uint64_t{face.index}, 4).u32();
+}
+
 void TTFont::measureFontData() {
-    const DirectoryExtent extent = measureDirectory(imageOf(fontData, 0));
+    locateFace();
+    if (status != ERR_NONE) return;
+    const DirectoryExtent extent = measureDirectory(imageOf(fontData, 0), faceOffset);
     numTables = extent.numTables;
     fontDataSize = std::max<uint64_t>(extent.packedSize, fontData.size());
     status = ERR_NONE;
@@ -727,7 +834,7 @@ void TTFont::measureFontData() {
 
 void TTFont::getTableDirEntry(uint32_t tableTag, uint32_t& tableChecksum, uint32_t& tableOffset,
                               uint32_t& tableLength) {
-    Cursor directory(imageOf(fontData, fontDataSize), 0, OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * numTables);
+    Cursor directory(imageOf(fontData, fontDataSize), faceOffset, OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * numTables);
     for (uint16_t i = 0; i < numTables; ++i) {
         directory.seek(OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * i);
         if (directory.u32() != tableTag) continue;
@@ -749,6 +856,56 @@ bool TTFont::findTable(uint32_t tableTag, uint32_t& tableOffset, uint32_t& table
         return false;
     }
     return true;
+}
+
+bool TTFont::hasTable(uint32_t tableTag) {
+    const uint16_t kept = status;
+    uint32_t checksum = 0, offset = 0, length = 0;
+    getTableDirEntry(tableTag, checksum, offset, length);
+    const bool present = status == ERR_NONE;
+    status = kept;
+    return present;
+}
+
+// ---- The outline source ----------------------------------------------------------------------
+
+void TTFont::chooseOutlineSource() {
+    const bool trueType = hasTable(TAG_GLYF);
+    const bool postScript = hasTable(TAG_CFF) || hasTable(TAG_CFF2);
+    const bool bitmaps = hasTable(makeTag("CBDT")) || hasTable(makeTag("sbix")) || hasTable(makeTag("EBDT"));
+    const bool varied = !face.variation.empty() || !face.instance.empty();
+    // A font that maps characters but has no outline table at all draws nothing; a TrueType
+    // font that lost its glyf table but kept loca is a damaged one, reported as such later.
+    if (!trueType && !postScript && (bitmaps || (hasTable(TAG_CMAP) && !hasTable(TAG_LOCA)))) {
+        statusText = bitmaps ? "(it holds bitmap or colour glyphs only)" : "(it has no glyf, CFF or CFF2 table)";
+        status = ERR_NO_OUTLINES;
+        return;
+    }
+    // TrueType outlines at their default settings are the font's own glyph data.
+    if (!varied && (trueType || !postScript)) return;
+    auto font = filePath.empty() ? std::make_shared<HarfBuzzFont>(fontData, face.index)
+                                 : std::make_shared<HarfBuzzFont>(filePath, face.index);
+    if (!font->loaded) {
+        status = ERR_BAD_FONT;
+        return;
+    }
+    if (varied && !hasTable(TAG_FVAR)) {
+        statusText = "The font has no variation axes.";
+        status = ERR_BAD_VARIATION;
+        return;
+    }
+    std::string problem;
+    if (!face.instance.empty() && !font->SetNamedInstance(face.instance, problem)) {
+        statusText = problem + "\nIts named instances are:\n" + font->InstancesText("  ");
+        status = ERR_BAD_VARIATION;
+        return;
+    }
+    if (!face.variation.empty() && !font->SetVariations(face.variation, problem)) {
+        statusText = problem + "\nIts axes are:\n" + font->AxesText("  ");
+        status = ERR_BAD_VARIATION;
+        return;
+    }
+    harfBuzz = std::move(font);
 }
 
 // ---- Font-wide tables ------------------------------------------------------------------------
@@ -822,6 +979,7 @@ void TTFont::processNamingTable() {
 }
 
 void TTFont::processIndexToLocationTable() {
+    if (harfBuzz) return;  // the outlines are drawn, not decoded
     uint32_t offset = 0, length = 0;
     if (!findTable(TAG_LOCA, offset, length)) return;
     const uint64_t entries = uint64_t{numGlyphs} + 1;
@@ -869,13 +1027,13 @@ void TTFont::processHorizontalMetricsTable() {
         const uint16_t advanceWidth = hmtx.u16();
         setMetrics(glyphs[g], advanceWidth, hmtx.s16());
     }
-    if (numberOfHMetrics >= numGlyphs) {
-        status = ERR_NONE;
-        return;
-    }
     // The remaining glyphs share the last full entry's advance width (none: 0).
-    const uint16_t lastAdvance = numberOfHMetrics > 0 ? glyphs[numberOfHMetrics - 1].advanceWidth : 0;
-    for (uint32_t g = numberOfHMetrics; g < numGlyphs; ++g) setMetrics(glyphs[g], lastAdvance, hmtx.s16());
+    if (numberOfHMetrics < numGlyphs) {
+        const uint16_t lastAdvance = numberOfHMetrics > 0 ? glyphs[numberOfHMetrics - 1].advanceWidth : 0;
+        for (uint32_t g = numberOfHMetrics; g < numGlyphs; ++g) setMetrics(glyphs[g], lastAdvance, hmtx.s16());
+    }
+    // At variation settings the stored metrics are those of the default instance.
+    if (harfBuzz && (!face.variation.empty() || !face.instance.empty())) FillGlyphMetrics(*harfBuzz, glyphs);
     status = ERR_NONE;
 }
 
@@ -887,6 +1045,9 @@ void TTFont::processCharacterMappingTable() {
     Cursor cmap(imageOf(fontData, fontDataSize), offset, length);
     const uint16_t records = cmap.u16At(2);
     std::optional<uint32_t> subtable;
+    // A symbol font's only Microsoft map is the symbol map (3, 0); it stands in for (3, 1).
+    std::optional<uint32_t> symbolSubtable;
+    const bool unicodeWanted = platformID == 3 && encodingID == 1;
     for (uint16_t i = 0; i < records && !subtable; ++i) {
         const uint64_t record = 4 + 8 * uint64_t{i};
         if (!cmap.holds(record, 8)) break;  // the records that remain lie outside the table
@@ -896,14 +1057,17 @@ void TTFont::processCharacterMappingTable() {
         const uint32_t at = cmap.u32();
         // A subtable whose header lies outside the table is passed over.
         if (platform == platformID && encoding == encodingID && cmap.holds(at, 4)) subtable = at;
+        if (unicodeWanted && platform == 3 && encoding == 0 && cmap.holds(at, 4) && !symbolSubtable) symbolSubtable = at;
     }
+    symbolMap = !subtable && symbolSubtable;
+    if (symbolMap) subtable = symbolSubtable;
     if (!subtable) {
         status = ERR_ENCODING_MISSING;
         return;
     }
     const uint16_t format = cmap.u16At(*subtable);
     const uint16_t subtableLength = cmap.u16();
-    if (format != 0 && format != 4) {
+    if (format != 0 && format != 4 && format != 6) {
         status = ERR_BAD_ENCODING;
         return;
     }
@@ -915,6 +1079,11 @@ void TTFont::processCharacterMappingTable() {
 }
 
 void TTFont::processGlyphDataTable() {
+    if (harfBuzz) {
+        glyphs.assign(numGlyphs, GLYPH{});
+        FillGlyphOutlines(*harfBuzz, !hasTable(TAG_GLYF), glyphs);
+        return;
+    }
     uint32_t offset = 0, length = 0;
     if (!findTable(TAG_GLYF, offset, length)) return;
     Cursor glyf(imageOf(fontData, fontDataSize), offset, length);
@@ -992,12 +1161,15 @@ uint16_t TTFont::getGlyphIndex(uint16_t code) {
         status = ERR_NO_CHARMAP;
         return 0;
     }
+    // A symbol map holds the characters 0x00 to 0xFF at 0xF000 to 0xF0FF.
+    if (symbolMap && code <= 0xFF) code = static_cast<uint16_t>(code + SYMBOL_MAP_OFFSET);
     Cursor map(imageOf(cmapData, 0), 0, cmapData.size());
     switch (cmapFormat) {
         case 0:
             if (code > 255 || !map.seek(6 + uint64_t{code})) return 0;
             return map.u8();
         case 4: return segmentGlyphIndex(map, code);
+        case 6: return trimmedTableGlyphIndex(map, code);
         default: return 0;
     }
 }
@@ -1052,12 +1224,12 @@ uint8_t TTFont::PointType(uint16_t glyph, uint16_t contour, uint16_t point) cons
     return p ? p->type : 0;
 }
 
-int16_t TTFont::PointX(uint16_t glyph, uint16_t contour, uint16_t point) const {
+double TTFont::PointX(uint16_t glyph, uint16_t contour, uint16_t point) const {
     const POINT* p = pointAt(glyphs, glyph, contour, point, NumPoints(glyph, contour));
     return p ? p->x : 0;
 }
 
-int16_t TTFont::PointY(uint16_t glyph, uint16_t contour, uint16_t point) const {
+double TTFont::PointY(uint16_t glyph, uint16_t contour, uint16_t point) const {
     const POINT* p = pointAt(glyphs, glyph, contour, point, NumPoints(glyph, contour));
     return p ? p->y : 0;
 }

@@ -1,9 +1,14 @@
-// The TrueType font reader: decodes every table the program needs while the font is constructed
-// and then answers every question from its own members.
+// The font reader: decodes every table the program needs while the font is constructed and then
+// answers every question from its own members. TrueType outlines (glyf) at their default
+// settings are decoded by the reader itself; the outlines of CFF and CFF2 fonts, and those of a
+// variable font at variation settings, are drawn through HarfBuzz into the same glyph records,
+// while the other tables (names, character maps, metrics, kerning) are decoded here for every
+// font. Filling the one record keeps the builders and the layout unaware of the source.
 #ifndef AMBREL_TRUETYPE_H
 #define AMBREL_TRUETYPE_H
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +23,16 @@ public:
     int16_t value = 0;
 };
 
+// Which face of a font file to read, and at which variation settings.
+class FontFace {
+public:
+    uint32_t index = 0;     // font-index: the face of a collection
+    std::string variation;  // font-variation: axis settings such as "wght=700,wdth=85"; empty: none
+    std::string instance;   // font-instance: a named instance such as "Bold Condensed"; empty: none
+};
+
+class HarfBuzzFont;
+
 class TTFont {
 public:
     // Finds fileName along fontPath (directories separated by ';' or ':'; empty: none), then as
@@ -26,9 +41,14 @@ public:
            uint16_t encodingID, uint16_t languageID);
     // mapCode MAC (1) stands for platform 1, encoding 0, language 0; MS (2) for 3, 1, 1033.
     TTFont(const std::string& fileName, const std::string& fontPath, uint16_t mapCode);
+    // The same for one face of the file, at its variation settings.
+    TTFont(const std::string& fileName, const std::string& fontPath, uint16_t platformID,
+           uint16_t encodingID, uint16_t languageID, const FontFace& face);
     // Decodes a font file image already in memory.
     TTFont(std::vector<uint8_t> fileImage, uint16_t platformID, uint16_t encodingID,
            uint16_t languageID);
+    TTFont(std::vector<uint8_t> fileImage, uint16_t platformID, uint16_t encodingID,
+           uint16_t languageID, const FontFace& face);
 
     // Glyph index of a character code under the kept character map; 0 when unmapped.
     uint16_t getGlyphIndex(uint16_t code);
@@ -42,8 +62,8 @@ public:
     int16_t NumContours(uint16_t glyph) const;
     uint16_t NumPoints(uint16_t glyph, uint16_t contour) const;
     uint8_t PointType(uint16_t glyph, uint16_t contour, uint16_t point) const;
-    int16_t PointX(uint16_t glyph, uint16_t contour, uint16_t point) const;
-    int16_t PointY(uint16_t glyph, uint16_t contour, uint16_t point) const;
+    double PointX(uint16_t glyph, uint16_t contour, uint16_t point) const;
+    double PointY(uint16_t glyph, uint16_t contour, uint16_t point) const;
     int16_t GlyphXMin(uint16_t glyph) const;
     int16_t GlyphYMin(uint16_t glyph) const;
     int16_t GlyphXMax(uint16_t glyph) const;
@@ -76,12 +96,27 @@ public:
     uint16_t platformID = 0;
     uint16_t encodingID = 0;
     uint16_t languageID = 0;
+    FontFace face;
+    // Whether the Microsoft symbol map (3, 0) stands in for the Unicode map (3, 1) that the font
+    // lacks: codes 0x00 to 0xFF are looked up at 0xF000 to 0xF0FF.
+    bool symbolMap = false;
+    // The faces the file holds (1 unless it is a collection).
+    uint32_t numFaces = 1;
+    // The file that was opened, as found along the font path.
+    std::string filePath;
+    // What a failure whose message depends on the font says (the faces, axes or kind of file).
+    std::string statusText;
+    // The face as HarfBuzz holds it, when HarfBuzz draws its outlines (CFF and CFF2 fonts, and
+    // TrueType fonts at variation settings); null when the font's own glyph data is decoded.
+    std::shared_ptr<HarfBuzzFont> harfBuzz;
 
 private:
     // The file image: the file's bytes, which exist only while the font is being constructed.
     // Bytes from the end of the stored file up to `fontDataSize` read as 0xFF.
     std::vector<uint8_t> fontData;
     uint64_t fontDataSize = 0;
+    // Where the face's offset table starts: 0, or the face's entry in a collection's header.
+    uint64_t faceOffset = 0;
     // Whether a character-map subtable was kept (its copy may be empty when the font damaged it).
     bool charMapHeld = false;
 
@@ -90,6 +125,11 @@ private:
     void readFontData(const std::string& fileName, const std::string& fontPath);
     // Reads numTables and sizes the image from its offset table and table directory.
     void measureFontData();
+    // Finds the face's offset table in a collection, and names files that are no font at all.
+    void locateFace();
+    // Opens the face in HarfBuzz when the font's own glyph data is not what is to be drawn.
+    void chooseOutlineSource();
+    bool hasTable(uint32_t tableTag);
     void getTableDirEntry(uint32_t tableTag, uint32_t& tableChecksum, uint32_t& tableOffset,
                           uint32_t& tableLength);
     // Looks a table up and checks that it lies inside the image (else status ERR_BAD_FONT).

@@ -29,8 +29,11 @@ public:
 };
 
 constexpr UsageEntry FONT_ENTRIES[] = {
-    {"font", "FILE", nullptr, "TrueType font file to read (required)"},
+    {"font", "FILE", nullptr, "font file, or a family such as \"DejaVu Sans:bold\" (required)"},
     {"font-path", "DIRS", nullptr, "directories searched for the font, split by ';' or ':'"},
+    {"font-index", "N", "0", "the face of a font collection (.ttc, .otc)"},
+    {"font-variation", "AXES", nullptr, "variable font axes, such as wght=700,wdth=85"},
+    {"font-instance", "NAME", nullptr, "a variable font's named instance, such as Bold"},
     {"map", nullptr, "MS", "character map: Microsoft Unicode or Macintosh Roman"},
     {"char", "C", "A", "the one character generated (UTF-8)"},
     {"code", "N", "65", "the same as a number (65, 0x41, 0101)"},

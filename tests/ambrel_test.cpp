@@ -101,11 +101,14 @@ const EarlyFailure EARLY_FAILURES[] = {
      "            Ignoring...\n\n"
      "\nERROR: No Font File Specified.\n\n"},
     {"font file not found", nullptr, {"font=absent.ttf", "font-path=fonts:elsewhere"},
-     "\nERROR: Unable to open font file \"absent.ttf\".\n\n"},
+     "\nERROR: Unable to open font file \"absent.ttf\".\n"
+     "       Looked in fonts, elsewhere with their subfolders and in the system's fonts.\n\n"},
+    {"font path not found", nullptr, {"font=sub/absent.ttf", "font-path=fonts"},
+     "\nERROR: Unable to open font file \"sub/absent.ttf\".\n       Looked in fonts with its subfolders.\n\n"},
     {"font named by ambrel.def", "font=absent.ttf", {},
-     "\nERROR: Unable to open font file \"absent.ttf\".\n\n"},
+     "\nERROR: Unable to open font file \"absent.ttf\".\n       Looked in the system's fonts.\n\n"},
     {"command line overrides ambrel.def", "font=absent.ttf", {"font=other.ttf"},
-     "\nERROR: Unable to open font file \"other.ttf\".\n\n"},
+     "\nERROR: Unable to open font file \"other.ttf\".\n       Looked in the system's fonts.\n\n"},
 };
 
 TEST(Driver, FailuresBeforeTheFontOpens) {
@@ -260,6 +263,13 @@ const AssembledFont ASSEMBLED_FONTS[] = {
                  "AMBREL_OBJECT") +
          Generated("\xC3\xA9"),
      0},
+    {"face past the last", [](fontbuild::FontBuilder&) {}, {"font-index=1"},
+     "\nERROR: There is no face 1 in \"sample.ttf\":\n       it holds 1 face (font-index=0 to 0).\n\n", 1},
+    {"bitmaps only",
+     [](fontbuild::FontBuilder& font) { font.omit("glyf").omit("loca").add("CBDT", fontbuild::Bytes(8, 0)); }, {},
+     "\nERROR: The font has no outlines that can be drawn\n       (it holds bitmap or colour glyphs only).\n\n", 1},
+    {"variation settings for a font without axes", [](fontbuild::FontBuilder&) {}, {"font-variation=wght=700"},
+     "\nERROR: The font has no variation axes.\n\n", 1},
     {"no full name",
      [](fontbuild::FontBuilder& font) {
          font.set("name", fontbuild::nameTable({fontbuild::msName(1, u"Sample")}));
@@ -282,6 +292,54 @@ TEST(Driver, FontStatusesAndNames) {
         EXPECT_EQ(WithoutSpinner(run.out), font.console) << font.what;
         EXPECT_EQ(run.status, font.status) << font.what;
         EXPECT_EQ(run.err, "") << font.what;
+    }
+}
+
+TEST(Driver, AFileThatIsNoFontSaysWhatItIs) {
+    TempDir dir;
+    dir.write("sample.pfa", "%!PS-AdobeFont-1.0: Sample 001.000\n");
+    const Outcome run = Ambrel(dir, {"font=sample.pfa"});
+    EXPECT_EQ(run.out,
+              "\nERROR: \"sample.pfa\" is no TrueType or OpenType font:\n"
+              "       it is a PostScript Type 1 font (PFA).\n\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+// A font found by its family name has the file chosen shown under its name.
+TEST(Driver, AFontFoundByNameShowsItsFile) {
+    if (!HaveDejaVuSans()) GTEST_SKIP() << DEJAVU_SANS << " is not installed";
+    TempDir dir;
+    const Outcome run = Ambrel(dir, {"font=DejaVu Sans:bold"});
+    EXPECT_NE(run.out.find("\nFont:     DejaVu Sans Bold\nFile:     " + DEJAVU_DIR + "/DejaVuSans-Bold.ttf\nObject:   'A'\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.status, 0);
+}
+
+// A variable font's axes and named instances, listed when a setting names what it lacks.
+TEST(Driver, UnknownAxesAndInstancesListWhatTheFontHas) {
+    const std::string inter = "/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf";
+    if (ReadFile(inter).empty()) GTEST_SKIP() << inter << " is not installed";
+    struct Case {
+        std::string word;
+        std::string console;
+    };
+    const Case cases[] = {
+        {"font-variation=wght=700,wdth=85",
+         "\nERROR: The font has no axis \"wdth\".\n       Its axes are:\n         wght 100 to 900 (default 400)\n\n"},
+        {"font-variation=wght",
+         "\nERROR: The setting \"wght\" is not an axis tag and a value (as in wght=700).\n"
+         "       Its axes are:\n         wght 100 to 900 (default 400)\n\n"},
+        {"font-instance=Heavy",
+         "\nERROR: The font has no instance \"Heavy\".\n       Its named instances are:\n         Thin\n"
+         "         Extra Light\n         Light\n         Regular\n         Medium\n         Semi Bold\n"
+         "         Bold\n         Extra Bold\n         Black\n\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const Outcome run = Ambrel(dir, {"font=" + inter, c.word});
+        EXPECT_EQ(run.out, c.console) << c.word;
+        EXPECT_EQ(run.status, 1) << c.word;
     }
 }
 
@@ -354,12 +412,17 @@ TEST_F(DejaVuRun, SummaryShowsCharactersAsUtf8) {
     }
 }
 
-// DejaVu Sans stores its Macintosh character map in format 6, which the reader does not support.
-TEST_F(DejaVuRun, MacintoshMapInFormatSixIsUnsupported) {
-    const Outcome run = Ambrel({"map=MAC", "string=\xC3\xA9\xE2\x82\xAC", "verbose=ON"});
-    EXPECT_EQ(run.out,
-              "\nERROR: An invalid or unsupported character encoding method\n       was specified.\n\n");
-    EXPECT_EQ(run.status, 1);
+// DejaVu Sans stores its Macintosh character map in format 6: read through it, the characters
+// give the same glyphs, and so the same file, as through the Microsoft map.
+TEST_F(DejaVuRun, MacintoshMapInFormatSixGivesTheSameGlyphs) {
+    const Outcome mac = Ambrel({"map=MAC", "string=\xC3\xA9" "a\xE2\x82\xAC", "verbose=OFF", "output=mac.inc"});
+    const Outcome ms = Ambrel({"map=MS", "string=\xC3\xA9" "a\xE2\x82\xAC", "verbose=OFF", "output=ms.inc"});
+    EXPECT_EQ(mac.out, "");
+    EXPECT_EQ(mac.status, 0);
+    EXPECT_EQ(ms.status, 0);
+    const std::string file = ReadFile(dir.file("mac.inc"));
+    EXPECT_GT(file.size(), 1000u);
+    EXPECT_EQ(file, ReadFile(dir.file("ms.inc")));
 }
 
 TEST_F(DejaVuRun, QuietRunPrintsNothing) {

@@ -1118,6 +1118,95 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // ---------------------------------------------------------------------------------------------
+// Solids of outlines drawn through HarfBuzz: CFF fonts, whose cubic contours are turned to the
+// TrueType direction on entry, and a variable font at a weight away from its default
+
+namespace {
+
+struct DrawnFont {
+    const char* name;
+    const char* file;
+    const char* variation;
+    double cut;
+    // Whether the solid must close and the front face cover the area the contours enclose: not
+    // where contours overlap or touch, as those of variable fonts do (Inter's braces share a
+    // point, so one wall edge has four faces).
+    bool closedAndCovering;
+};
+
+void PrintTo(const DrawnFont& font, std::ostream* out) { *out << font.name << " cut " << font.cut; }
+
+const DrawnFont kDrawnFonts[] = {
+    {"Linux Libertine", "/usr/share/fonts/opentype/linux-libertine/LinLibertine_R.otf", "", 0, true},
+    {"Cantarell", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", "", 0, true},
+    {"Cantarell", "/usr/share/fonts/opentype/cantarell/Cantarell-Regular.otf", "", 0.02, true},
+    {"Nimbus Roman", "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", "", 0, true},
+    {"Nimbus Roman", "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf", "", 0.02, true},
+    {"Inter wght 700", "/usr/share/fonts/truetype/inter-vf/Inter-roman.var.ttf", "wght=700", 0, false},
+};
+
+// Twice the signed area a polygon encloses (shoelace): negative for a clockwise outline.
+double twiceSignedArea(const POLYGON& p) {
+    double sum = 0;
+    const size_t n = p.vertices.size();
+    for (size_t j = 0; j < n; ++j) {
+        const VECTOR& a = p.vertices[j];
+        const VECTOR& b = p.vertices[(j + 1) % n];
+        sum += a.x * b.y - b.x * a.y;
+    }
+    return sum;
+}
+
+}  // namespace
+
+class DrawnOutlineSolids : public testing::TestWithParam<DrawnFont> {};
+
+// Every character with an outline builds, closes, and without a cut its front face covers the
+// area the contours enclose (outer contours clockwise, holes counter-clockwise), so a contour
+// left in the PostScript direction would show.
+TEST_P(DrawnOutlineSolids, EveryCharacterClosesAndCoversItsArea) {
+    const DrawnFont& f = GetParam();
+    const double cut = f.cut;
+    FontFace face;
+    face.variation = f.variation;
+    TTFont font(f.file, "", 3, 1, 1033, face);
+    if (font.status != ERR_NONE) GTEST_SKIP() << f.name << " is not installed at " << f.file;
+    AmbrelOptions options = quietOptions();
+    options.frontFaceCut = options.backFaceCut = cut;
+    options.frontSideCut = options.backSideCut = cut;
+    for (uint16_t code : latinCodes()) {
+        const uint16_t glyph = font.getGlyphIndex(code);
+        if (font.NumContours(glyph) <= 0) continue;
+        const std::string what = std::string(f.name) + ", cut " + std::to_string(cut) + ", code " + std::to_string(code);
+        CharacterMesh mesh;
+        buildCharacter(font, glyph, options, mesh);
+        ASSERT_EQ(mesh.status, ERR_NONE) << what;
+        EXPECT_FALSE(mesh.report.facesDropped) << what;
+        for (const TRIANGLELIST* list : mesh.all()) EXPECT_TRUE(meshcheck::AllFinite(*list)) << what;
+        if (!f.closedAndCovering) continue;
+        EXPECT_TRUE(closed(mesh.all())) << what;
+        if (cut != 0) continue;
+        double enclosed = 0;
+        for (const POLYGON& p : GlyphContours(font, glyph, options.resolution)) enclosed -= twiceSignedArea(p) / 2;
+        double covered = 0;
+        for (const TRIANGLE& t : Triangles(mesh.lists[0]))
+            covered += std::fabs((t.vertex2.x - t.vertex1.x) * (t.vertex3.y - t.vertex1.y) -
+                                 (t.vertex3.x - t.vertex1.x) * (t.vertex2.y - t.vertex1.y)) / 2;
+        EXPECT_GT(enclosed, 0) << what;
+        EXPECT_NEAR(covered, enclosed, 1e-9) << what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CffAndVariableFonts, DrawnOutlineSolids, testing::ValuesIn(kDrawnFonts),
+                         [](const testing::TestParamInfo<DrawnOutlineSolids::ParamType>& param) {
+                             std::string name = param.param.name;
+                             name += param.param.cut == 0 ? "NoCut" : "Cut002";
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+// ---------------------------------------------------------------------------------------------
 // The exact path keeps its files
 
 namespace {

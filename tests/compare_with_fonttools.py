@@ -1,6 +1,8 @@
 """Compares what Ambrel's font reader decodes from a TrueType font with what fontTools decodes.
 
-Usage: /usr/bin/python3 compare_with_fonttools.py TTDUMP FONTFILE
+Usage: /usr/bin/python3 compare_with_fonttools.py TTDUMP FONTFILE [FACE]
+
+FACE chooses a face of a collection (.ttc) for both readers (default 0).
 
 TTDUMP (built from tests/ttdump.cpp) prints the reader's facts one per line; this script prints
 the same facts as fontTools (Debian's python3-fonttools) reads them and compares every line:
@@ -71,12 +73,12 @@ def outline(glyf, glyph):
 def subtable_status(font, platform, encoding):
     for table in font["cmap"].tables:
         if (table.platformID, table.platEncID) == (platform, encoding):
-            return 0 if table.format in (0, 4) else 4
+            return 0 if table.format in (0, 4, 6) else 4
     return 3
 
 
-def expected_lines(path):
-    font = TTFont(path)
+def expected_lines(path, face):
+    font = TTFont(path, fontNumber=face)
     head, hhea, hmtx, glyf = font["head"], font["hhea"], font["hmtx"], font["glyf"]
     order = font.getGlyphOrder()
     status = subtable_status(font, 3, 1)
@@ -119,14 +121,16 @@ def expected_lines(path):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
     ttdump, path = sys.argv[1], sys.argv[2]
+    face = int(sys.argv[3]) if len(sys.argv) == 4 else 0
     if not os.path.exists(path):
         print("%s is not installed; skipped" % path)
         sys.exit(77)
-    got = subprocess.run([ttdump, path], capture_output=True, text=True, check=False).stdout.splitlines()
-    want = expected_lines(path)
+    command = [ttdump, path] + (["font-index=%d" % face] if face else [])
+    got = subprocess.run(command, capture_output=True, text=True, check=False).stdout.splitlines()
+    want = expected_lines(path, face)
     differences = 0
     for i in range(max(len(got), len(want))):
         g = got[i] if i < len(got) else "(missing)"

@@ -19,7 +19,8 @@ using Words = std::vector<std::string>;
 std::string Describe(const AmbrelOptions& o) {
     std::ostringstream text;
     text.precision(17);
-    text << "fontFileName " << o.fontFileName << "\nfontPath " << o.fontPath
+    text << "fontFileName " << o.fontFileName << "\nfontPath " << o.fontPath << "\nfontIndex " << o.fontIndex
+         << "\nfontVariation " << o.fontVariation << "\nfontInstance " << o.fontInstance
          << "\noutputFileName " << o.outputFileName << "\noutputPath " << o.outputPath
          << "\nobjectName " << o.objectName << "\noutputFormat " << o.outputFormat
          << "\nbevelType " << o.bevelType << "\ntriangleType " << o.triangleType << "\ndepth "
@@ -127,6 +128,9 @@ const Effect EFFECTS[] = {
     {{"faces=OFF", "front-face=ON"}, [](AmbrelOptions& o) { o.backFaceOn = 0; }},
     {{"font=DejaVuSans.ttf"}, [](AmbrelOptions& o) { o.fontFileName = "DejaVuSans.ttf"; }},
     {{"font-path=/a;/b:/c"}, [](AmbrelOptions& o) { o.fontPath = "/a;/b:/c"; }},
+    {{"font-index=3"}, [](AmbrelOptions& o) { o.fontIndex = 3; }},
+    {{"font-variation=wght=700,wdth=85"}, [](AmbrelOptions& o) { o.fontVariation = "wght=700,wdth=85"; }},
+    {{"font-instance=Bold Condensed"}, [](AmbrelOptions& o) { o.fontInstance = "Bold Condensed"; }},
     {{"format=RAW"}, [](AmbrelOptions& o) { o.outputFormat = RAW; }},
     {{"format=POV"}, [](AmbrelOptions& o) { o.outputFormat = POV; }},
     {{"format=RIB"}, [](AmbrelOptions& o) { o.outputFormat = RIB; }},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -425,8 +426,10 @@ TEST(CharacterMap, WithoutTheFinalSegmentCodesPastTheLastEndAreUnmapped) {
 
 TEST(CharacterMap, SelectingTheSubtable) {
     const Bytes symbol = cmapFormat4({{'A', 1}});
+    const Bytes symbolAtF000 = cmapFormat4({{0xF041, 3}});
     const Bytes unicode = cmapFormat4({{'A', 2}});
-    Bytes format6 = {0, 6, 0, 10, 0, 0, 0, 65, 0, 0};  // format, length, language, first code, count
+    // format, length, language, first code, count, then one glyph index per code
+    const Bytes format6 = {0, 6, 0, 14, 0, 0, 0, 64, 0, 2, 0, 4, 0, 3};
     struct Case {
         const char* what;
         std::vector<EncodingRecord> records;
@@ -436,9 +439,10 @@ TEST(CharacterMap, SelectingTheSubtable) {
     } cases[] = {
         {"encoding 1 after encoding 0", {{3, 0, symbol, {}}, {3, 1, unicode, {}}}, false, ERR_NONE, 2},
         {"the first matching record", {{3, 1, unicode, {}}, {3, 1, symbol, {}}}, false, ERR_NONE, 2},
-        {"only a symbol map", {{3, 0, symbol, {}}}, false, ERR_ENCODING_MISSING, 0},
+        {"only a symbol map, read at U+F000 and up", {{3, 0, symbolAtF000, {}}}, false, ERR_NONE, 3},
         {"no (3,1) map, only Macintosh", {{1, 0, cmapFormat0({{65, 1}}), {}}}, false, ERR_ENCODING_MISSING, 0},
-        {"a Macintosh map in format 6", {{3, 1, unicode, {}}, {1, 0, format6, {}}}, true, ERR_BAD_ENCODING, 0},
+        {"a Macintosh map in format 6", {{3, 1, unicode, {}}, {1, 0, format6, {}}}, true, ERR_NONE, 3},
+        {"a Macintosh map in format 2", {{1, 0, Bytes{0, 2, 0, 6, 0, 0}, {}}}, true, ERR_BAD_ENCODING, 0},
         {"no records", {}, false, ERR_ENCODING_MISSING, 0},
     };
     for (const Case& c : cases) {
@@ -453,7 +457,7 @@ TEST(CharacterMap, SelectingTheSubtable) {
 }
 
 TEST(CharacterMap, AFailedLoadAnswersEveryLookupWithNoCharMap) {
-    TTFont font = loadMs(withMaps({{3, 0, cmapFormat4({{'A', 1}}), {}}}));
+    TTFont font = loadMs(withMaps({{1, 0, cmapFormat0({{'A', 1}}), {}}}));
     ASSERT_EQ(font.status, ERR_ENCODING_MISSING);
     EXPECT_TRUE(font.glyphs.empty());  // construction stopped before the outlines
     EXPECT_EQ(font.getGlyphIndex('A'), 0);
@@ -1112,3 +1116,146 @@ TEST(RealFont, DejaVuSansAgreesWithFontTools) {
         got << "advance " << g << " " << font.glyphs[g].advanceWidth << " " << font.glyphs[g].leftSideBearing << "\n";
     EXPECT_EQ(got.str(), expected);
 }
+
+// ---- Collections, other kinds of file, fonts without outlines ----------------------------------
+
+namespace {
+
+TTFont loadFace(const Bytes& bytes, uint32_t index) {
+    FontFace face;
+    face.index = index;
+    return TTFont(bytes, 3, 1, 1033, face);
+}
+
+FontDef namedSample(const std::u16string& fullName, uint16_t advance) {
+    FontDef f = sampleFont();
+    f.names = {msName(4, fullName)};
+    for (Metric& m : f.metrics) m.advanceWidth = advance;
+    return f;
+}
+
+}  // namespace
+
+TEST(FontCollection, EachFaceIsReadAtItsOwnOffset) {
+    const Bytes ttc = collection({namedSample(u"First", 500).build(), namedSample(u"Second", 600).build()});
+    struct Case {
+        uint32_t index;
+        const char* fullName;
+        uint16_t advance;
+    };
+    TTFont alone = loadMs(sampleFont().build());
+    const uint16_t a = alone.getGlyphIndex('A');
+    ASSERT_GT(alone.NumContours(a), 0);
+    for (const Case& c : {Case{0, "First", 500}, Case{1, "Second", 600}}) {
+        SCOPED_TRACE(c.index);
+        TTFont font = loadFace(ttc, c.index);
+        ASSERT_EQ(font.status, ERR_NONE);
+        EXPECT_EQ(font.numFaces, 2u);
+        EXPECT_EQ(font.fullName, c.fullName);
+        EXPECT_EQ(font.glyphs[2].advanceWidth, c.advance);
+        ASSERT_EQ(font.getGlyphIndex('A'), a);
+        EXPECT_EQ(font.NumContours(a), alone.NumContours(a));
+        EXPECT_EQ(font.PointX(a, 0, 1), alone.PointX(a, 0, 1));
+    }
+}
+
+TEST(FontCollection, AFacePastTheLastIsNamedWithTheCount) {
+    struct Case {
+        Bytes file;
+        uint32_t index;
+        uint32_t faces;
+    };
+    const Bytes single = sampleFont().build();
+    for (const Case& c : {Case{collection({single, single}), 2, 2}, Case{single, 1, 1}, Case{collection({}), 0, 0}}) {
+        SCOPED_TRACE(c.index);
+        TTFont font = loadFace(c.file, c.index);
+        EXPECT_EQ(font.status, ERR_NO_SUCH_FACE);
+        EXPECT_EQ(font.numFaces, c.faces);
+    }
+}
+
+TEST(FontFile, FilesThatAreNoTrueTypeFontSayWhatTheyAre) {
+    struct Case {
+        std::string start;
+        const char* kind;
+    };
+    for (const Case& c : {Case{"%!PS-AdobeFont-1.0: NimbusSans", "a PostScript Type 1 font (PFA)"},
+                          Case{"\x80\x01\x10\x00\x00\x00%!PS", "a PostScript Type 1 font (PFB)"},
+                          Case{"wOFF\x00\x01\x00\x00", "a WOFF web font"},
+                          Case{"wOF2\x00\x01\x00\x00", "a WOFF2 web font"},
+                          Case{"STARTFONT 2.1\n", "a BDF bitmap font"}}) {
+        SCOPED_TRACE(c.kind);
+        Bytes file(c.start.begin(), c.start.end());
+        file.resize(64, 0);
+        TTFont font = loadMs(file);
+        EXPECT_EQ(font.status, ERR_NOT_SFNT);
+        EXPECT_EQ(font.statusText, c.kind);
+    }
+}
+
+TEST(FontFile, AFontWithBitmapsOnlyHasNoOutlines) {
+    FontBuilder bitmaps = sampleFont().builder();
+    bitmaps.omit("glyf").omit("loca").add("CBDT", Bytes(8, 0)).add("CBLC", Bytes(8, 0));
+    FontBuilder nothing = sampleFont().builder();
+    nothing.omit("glyf").omit("loca");
+    for (const FontBuilder& b : {bitmaps, nothing}) {
+        TTFont font = loadMs(b.build());
+        EXPECT_EQ(font.status, ERR_NO_OUTLINES);
+        EXPECT_FALSE(font.statusText.empty());
+    }
+}
+
+// ---- The installed fonts -------------------------------------------------------------------------
+
+namespace {
+
+// The font folders of the installed font packages (one test each, so that they run in parallel).
+std::vector<std::string> installedFontFolders() {
+    std::vector<std::string> folders;
+    std::error_code ec;
+    for (const char* kind : {"truetype", "opentype", "type1"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(std::string("/usr/share/fonts/") + kind, ec))
+            if (entry.is_directory(ec)) folders.push_back(entry.path().string());
+    }
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
+bool isFontFileName(const std::filesystem::path& path) {
+    const std::string extension = path.extension().string();
+    for (const char* known : {".ttf", ".otf", ".ttc", ".otc", ".pfb", ".pfa", ".t1"})
+        if (extension == known) return true;
+    return false;
+}
+
+}  // namespace
+
+class InstalledFonts : public testing::TestWithParam<std::string> {};
+
+// Every font file either opens or says clearly why it cannot be drawn; no other status (a table
+// missing, a damaged font) may come from a font that the packages install.
+TEST_P(InstalledFonts, EachFileOpensOrSaysWhyNot) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(GetParam(), ec))
+        if (entry.is_regular_file(ec) && isFontFileName(entry.path())) files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) {
+        TTFont font(file, "", 3, 1, 1033);
+        EXPECT_TRUE(font.status == ERR_NONE || font.status == ERR_NO_OUTLINES || font.status == ERR_NOT_SFNT)
+            << file << ": status " << font.status;
+        if (font.status == ERR_NONE) {
+            EXPECT_GT(font.numGlyphs, 0) << file;
+        } else {
+            EXPECT_FALSE(font.statusText.empty()) << file;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FontPackages, InstalledFonts, testing::ValuesIn(installedFontFolders()),
+                         [](const testing::TestParamInfo<std::string>& param) {
+                             std::string name = param.param.substr(std::string("/usr/share/fonts/").size());
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });

@@ -2,7 +2,7 @@
 // decoded, one fact per line, so that another decoder's reading of the same file can be
 // compared line by line (tests/compare_with_fonttools.py does that with fontTools).
 //
-// Usage: ttdump FONTFILE
+// Usage: ttdump FONTFILE [font-index=N] [font-variation=SETTINGS]
 #include <cstdio>
 #include <string>
 
@@ -21,18 +21,34 @@ void printName(const char* label, const std::optional<std::string>& name) {
     std::printf("\n");
 }
 
+const char* pointTypeName(uint8_t type) {
+    if (type == ON_CURVE) return "on";
+    return type == CUBIC_CONTROL ? "cubic" : "off";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: ttdump FONTFILE\n");
+    FontFace face;
+    for (int i = 2; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.rfind("font-index=", 0) == 0) {
+            face.index = static_cast<uint32_t>(std::stoul(word.substr(11)));
+        } else if (word.rfind("font-variation=", 0) == 0) {
+            face.variation = word.substr(15);
+        } else {
+            argc = 0;
+        }
+    }
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: ttdump FONTFILE [font-index=N] [font-variation=SETTINGS]\n");
         return 2;
     }
-    TTFont font(argv[1], "", MS);
+    TTFont font(argv[1], "", 3, 1, 1033, face);
     std::printf("status %u\n", font.status);
     if (font.status != ERR_NONE) return 1;
     // The Macintosh Roman map is loaded for its status alone.
-    std::printf("macStatus %u\n", TTFont(argv[1], "", MAC).status);
+    std::printf("macStatus %u\n", TTFont(argv[1], "", 1, 0, 0, face).status);
 
     std::printf("unitsPerEm %u\n", font.unitsPerEm);
     std::printf("box %d %d %d %d\n", font.xMin, font.yMin, font.xMax, font.yMax);
@@ -56,8 +72,8 @@ int main(int argc, char** argv) {
             const auto ci = static_cast<uint16_t>(c);
             for (uint32_t p = 0; p < font.NumPoints(gi, ci); ++p) {
                 const auto pi = static_cast<uint16_t>(p);
-                std::printf("point %u %d %u %d %d %s\n", g, c, p, font.PointX(gi, ci, pi), font.PointY(gi, ci, pi),
-                            font.PointType(gi, ci, pi) == ON_CURVE ? "on" : "off");
+                std::printf("point %u %d %u %.9g %.9g %s\n", g, c, p, font.PointX(gi, ci, pi), font.PointY(gi, ci, pi),
+                            pointTypeName(font.PointType(gi, ci, pi)));
             }
         }
     }

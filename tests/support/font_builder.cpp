@@ -489,4 +489,29 @@ void writeFile(const std::string& path, const Bytes& bytes) {
     if (written != bytes.size() || !closed) throw std::runtime_error("cannot write " + path);
 }
 
+Bytes collection(const std::vector<Bytes>& faces) {
+    ByteWriter w;
+    w.tag("ttcf").u32(0x00010000).u32(static_cast<uint32_t>(faces.size()));
+    size_t at = 12 + 4 * faces.size();
+    std::vector<size_t> starts;
+    for (const Bytes& face : faces) {
+        starts.push_back(at);
+        w.u32(static_cast<uint32_t>(at));
+        at += (face.size() + 3) / 4 * 4;
+    }
+    for (size_t i = 0; i < faces.size(); ++i) {
+        Bytes face = faces[i];
+        const size_t numTables = (size_t{face[4]} << 8) | face[5];
+        for (size_t t = 0; t < numTables; ++t) {
+            const size_t field = 12 + 16 * t + 8;
+            const uint32_t offset = (uint32_t{face[field]} << 24) | (uint32_t{face[field + 1]} << 16) |
+                                    (uint32_t{face[field + 2]} << 8) | face[field + 3];
+            patchU32(face, field, static_cast<uint32_t>(offset + starts[i]));
+        }
+        face.resize((face.size() + 3) / 4 * 4, 0);
+        w.raw(face);
+    }
+    return w.bytes;
+}
+
 }  // namespace fontbuild

@@ -188,6 +188,10 @@ public:
     Bytes build() const;
 };
 
+// A font collection ('ttcf' header, version 1.0) holding the given fonts in order, each one's
+// table offsets moved to where its bytes now lie.
+Bytes collection(const std::vector<Bytes>& faces);
+
 // A small complete font described by plain values; `builder()` encodes it, and a test then
 // changes what it is about.
 struct FontDef {
