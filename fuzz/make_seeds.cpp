@@ -52,6 +52,32 @@ FontDef curves() {
     return f;
 }
 
+// Glyphs whose contours a renderer fills as one region, on the codes the font target generates:
+// two overlapping squares ('A', 'g'), a figure eight ('8'), a ring run the wrong way round ('o')
+// and a hole touching its outline ('B').
+FontDef overlaps() {
+    FontDef f = sampleFont();
+    GlyphDef squares;
+    squares.contours = {{{0, 0}, {0, 400}, {400, 400}, {400, 0}},
+                        {{200, 200}, {200, 600}, {600, 600}, {600, 200}}};
+    GlyphDef eight;
+    eight.contours = {{{0, 0}, {0, 600}, {500, 0}, {500, 600}}};
+    GlyphDef reversed;
+    reversed.contours = {{{0, 0}, {600, 0}, {600, 600}, {0, 600}},
+                         {{200, 200}, {200, 400}, {400, 400}, {400, 200}}};
+    GlyphDef touching;
+    touching.contours = {{{0, 0}, {0, 600}, {600, 600}, {600, 0}},
+                         {{300, 0}, {450, 150, false}, {300, 300}, {150, 150}}};
+    f.glyphs.insert(f.glyphs.end(), {squares, eight, reversed, touching});
+    f.metrics.insert(f.metrics.end(), {{650, 0}, {550, 0}, {650, 0}, {650, 0}});
+    f.codes['A'] = 3;
+    f.codes['g'] = 3;
+    f.codes['8'] = 4;
+    f.codes['o'] = 5;
+    f.codes['B'] = 6;
+    return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +91,7 @@ int main(int argc, char** argv) {
         {"composite.ttf", withComposite().build()},
         {"macintosh.ttf", macintoshOnly().build()},
         {"curves.ttf", curves().build()},
+        {"overlaps.ttf", overlaps().build()},
     };
     for (const auto& [name, bytes] : seeds) writeFile(dir + "/" + name, bytes);
     return 0;

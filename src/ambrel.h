@@ -54,6 +54,12 @@ constexpr uint16_t TOP = 13;
 constexpr uint16_t BACK = 14;
 constexpr uint16_t FRONT = 15;
 constexpr uint16_t RAD = 16;
+// (Codes 17 to 21 are the mesh formats; every choice word has a code of its own.)
+// How a glyph's contours fill: the region under the non-zero or the even-odd rule, or each
+// contour taken literally by its winding and its first point.
+constexpr uint16_t NONZERO = 22;
+constexpr uint16_t EVENODD = 23;
+constexpr uint16_t CONTOURS = 24;
 
 // Character map selection (`mapType`) and the stored-only `language` setting.
 constexpr uint16_t MAC = 1;
@@ -104,6 +110,7 @@ public:
     double spaceTo = 0;
     double smoothingThreshold = 0.4;          // radians
     uint16_t resolution = 5;
+    uint16_t fillRule = NONZERO;
     uint16_t mapType = MS;
     uint16_t language = 1033;
     uint16_t precision = 6;

@@ -1,5 +1,7 @@
 #include "build.h"
 
+#include "fill_region.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -997,6 +999,49 @@ uint16_t CreateFaces(const std::vector<POLYGON>& contours, const AmbrelOptions& 
     }
 }
 
+namespace {
+
+// Whether the parts of a glyph that are written make a solid that should be closed: both faces and
+// the walls are on, and a bevel whose cuts build it is also written.
+bool writesClosedSolid(const AmbrelOptions& options) {
+    const BevelSettings bevel = bevelSettings(options);
+    return options.frontFaceOn && options.backFaceOn && options.sidesOn &&
+           (!bevel.buildFront || options.frontBevelOn) && (!bevel.buildBack || options.backBevelOn);
+}
+
+// Builds a glyph whose contours are not clean from the region they fill, into lists of its own so
+// that its solid can be checked before it joins the object. When the region cannot be built, the
+// glyph keeps the walls of its contours.
+uint16_t createFilledGlyph(const std::vector<POLYGON>& contours, const AmbrelOptions& options,
+                           VECTOR placement, TRIANGLELIST* const out[5], GlyphReport& report,
+                           Progress* progress) {
+    std::vector<POLYGON> region;
+    const bool filled = FillContours(contours, options.fillRule, region);
+    TRIANGLELIST built[5];
+    TRIANGLELIST* const lists[5] = {&built[0], &built[1], &built[2], &built[3], &built[4]};
+    const uint16_t status =
+        createGlyph(filled ? region : contours, options, placement, lists, report, progress);
+    if (status != ERR_NONE) return status;
+    report.filled = filled;
+    if (!filled) {
+        for (int list = 0; list < 4; ++list) built[list].Empty();
+        report.facesDropped = true;
+    } else if (!report.facesDropped && writesClosedSolid(options)) {
+        const BevelSettings bevel = bevelSettings(options);
+        std::vector<const TRIANGLELIST*> written = {&built[0], &built[1], &built[4]};
+        if (bevel.buildFront) written.push_back(&built[2]);
+        if (bevel.buildBack) written.push_back(&built[3]);
+        report.open = !SurfaceIsClosed(written);
+    }
+    for (int list = 0; list < 5; ++list) {
+        const uint16_t moved = appendAll(built[list], *out[list]);
+        if (moved != ERR_NONE) return moved;
+    }
+    return ERR_NONE;
+}
+
+}  // namespace
+
 uint16_t CreateGlyph(const std::vector<POLYGON>& contours, const AmbrelOptions& options,
                      VECTOR placement, TRIANGLELIST& frontFaceTriangles,
                      TRIANGLELIST& backFaceTriangles, TRIANGLELIST& frontBevelTriangles,
@@ -1005,7 +1050,12 @@ uint16_t CreateGlyph(const std::vector<POLYGON>& contours, const AmbrelOptions& 
     TRIANGLELIST* const lists[5] = {&frontFaceTriangles, &backFaceTriangles, &frontBevelTriangles,
                                     &backBevelTriangles, &sideTriangles};
     try {
-        return createGlyph(contours, options, placement, lists, report, progress);
+        // Clean contours fill exactly what they enclose under either rule: they are built as
+        // they stand.
+        if (options.fillRule == CONTOURS || FindContourDefect(contours).kind == DEFECT_NONE) {
+            return createGlyph(contours, options, placement, lists, report, progress);
+        }
+        return createFilledGlyph(contours, options, placement, lists, report, progress);
     } catch (const std::bad_alloc&) {
         return ERR_OUT_OF_MEMORY;
     }

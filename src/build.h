@@ -51,6 +51,10 @@ public:
     bool frontExact = true;
     bool backExact = true;
     bool facesDropped = false;
+    // The contours were not clean and the glyph was built from the region they fill.
+    bool filled = false;
+    // The solid of a filled glyph, with every part of it that is written, does not close up.
+    bool open = false;
 };
 
 // Builds one character from its flattened contours: its faces, walls and bevels, appended to the
@@ -61,7 +65,10 @@ public:
 // and the outlines; the walls are the same either way. When even that cannot be built, the glyph is
 // given its walls alone and `report.facesDropped` is set. A verbose run shows the spinner on
 // `progress` (when given), with a backspace for the character left standing by an ear search that
-// gave up. Returns ERR_NONE or ERR_OUT_OF_MEMORY.
+// gave up. Under the fill rules NONZERO and EVENODD, contours that are not clean (see
+// FindContourDefect) are first replaced by the region they fill, and the glyph is built from that
+// region; when the region cannot be built the glyph keeps the walls of its contours alone. Returns
+// ERR_NONE or ERR_OUT_OF_MEMORY.
 uint16_t CreateGlyph(const std::vector<POLYGON>& contours, const AmbrelOptions& options,
                      VECTOR placement, TRIANGLELIST& frontFaceTriangles,
                      TRIANGLELIST& backFaceTriangles, TRIANGLELIST& frontBevelTriangles,

@@ -697,6 +697,12 @@ uint16_t generateCharacter(TTFont& font, uint16_t code, const AmbrelOptions& opt
                   << "); it has its side walls only.\n"
                   << std::flush;
     }
+    if (report.open && options.verbose) {
+        std::cout << "\n   WARNING: The solid of character \""
+                  << CodeToUtf8(code, options.mapType) << "\" (code " << code
+                  << ") is not closed.\n"
+                  << std::flush;
+    }
     return status;
 }
 

@@ -174,6 +174,7 @@ bool readChoice(const std::string& value, const Choice (&choices)[N], uint16_t& 
 }
 
 constexpr Choice BEVEL_TYPES[] = {{"ROUND", ROUND}, {"FLAT", FLAT}};
+constexpr Choice FILL_RULES[] = {{"NONZERO", NONZERO}, {"EVENODD", EVENODD}, {"CONTOURS", CONTOURS}};
 constexpr Choice FORMATS[] = {{"RAW", RAW}, {"POV", POV},     {"RIB", RIB},
                               {"DXF", DXF}, {"VIVID", VIVID}, {"RAD", RAD}};
 constexpr Choice MAP_TYPES[] = {{"MAC", MAC}, {"MS", MS}};
@@ -288,6 +289,7 @@ constexpr Keyword KEYWORDS[] = {
          return true;
      },
      accepts(SWITCHES)},
+    {"fill-rule", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, FILL_RULES, o.fillRule); }, accepts(FILL_RULES)},
     {"font", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontFileName); }},
     {"font-index", [](const std::string& v, AmbrelOptions& o) { return readCount(v, o.fontIndex); }},
     {"font-instance", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontInstance); }},

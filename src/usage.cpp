@@ -56,6 +56,7 @@ constexpr UsageEntry SHAPE_ENTRIES[] = {
     {"ypos", nullptr, "CENTER", "vertical alignment to the origin"},
     {"zpos", nullptr, "CENTER", "placement along z; the front face is at +z"},
     {"resolution", "N", "5", "fineness of the curve approximation"},
+    {"fill-rule", nullptr, "NONZERO", "how overlapping or reversed contours fill"},
     {"smoothing-threshold", "DEGREES", "about 22.9", "largest angle between walls shaded smoothly"},
 };
 

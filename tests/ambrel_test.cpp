@@ -678,12 +678,13 @@ fontbuild::FontDef FontWithoutEar() {
 
 // A character whose faces cannot be built is written with its walls alone: the run succeeds,
 // the verbose console names the character on a warning line of its own, and the file is written.
+// (Its contours are taken as they stand; the default fill rule repairs it, see below.)
 TEST(Driver, CharacterWithoutFacesGivesAWarningAndAWrittenFile) {
     TempDir dir;
     fontbuild::writeFile(dir.file("sample.ttf"), FontWithoutEar().build());
     dir.write("ambrel.inc", "an earlier object");
 
-    const Outcome verbose = Ambrel(dir, {"font=sample.ttf", "string=AXA"});
+    const Outcome verbose = Ambrel(dir, {"font=sample.ttf", "string=AXA", "fill-rule=CONTOURS"});
     EXPECT_EQ(WithoutSpinner(verbose.out),
               GREETING +
                   Summary("Sample Regular", "\"AXA\"", "Microsoft", "ambrel.inc",
@@ -694,10 +695,34 @@ TEST(Driver, CharacterWithoutFacesGivesAWarningAndAWrittenFile) {
     EXPECT_EQ(verbose.status, 0);
     EXPECT_NE(ReadFile(dir.file("ambrel.inc")).find("#declare S_AMBREL_OBJECT"), std::string::npos);
 
-    const Outcome quiet = Ambrel(dir, {"font=sample.ttf", "char=X", "verbose=OFF", "format=RAW"});
+    const Outcome quiet = Ambrel(dir, {"font=sample.ttf", "char=X", "verbose=OFF", "format=RAW",
+                                       "fill-rule=CONTOURS"});
     EXPECT_EQ(quiet.out, "");
     EXPECT_EQ(quiet.status, 0);
     EXPECT_NE(ReadFile(dir.file("ambrel.inc")), "");
+}
+
+// Under the fill rules the same character is filled as a renderer fills it: its contour without
+// area vanishes, the X gets its faces, and the console (summary included) has no line about it.
+TEST(Driver, FilledCharacterGetsItsFacesWithoutAWord) {
+    TempDir dir;
+    fontbuild::writeFile(dir.file("sample.ttf"), FontWithoutEar().build());
+    for (const char* rule : {"fill-rule=NONZERO", "fill-rule=EVENODD"}) {
+        const Outcome verbose = Ambrel(dir, {"font=sample.ttf", "string=AXA", rule});
+        EXPECT_EQ(WithoutSpinner(verbose.out),
+                  GREETING +
+                      Summary("Sample Regular", "\"AXA\"", "Microsoft", "ambrel.inc",
+                              "POV-Ray 2.x", "AMBREL_OBJECT") +
+                      "Generating triangles...[AXA]...Done!\nWriting output...Done!\n\n"
+                      "Output File Successfully Created!\n\n")
+            << rule;
+        EXPECT_EQ(verbose.status, 0) << rule;
+        const Outcome quiet = Ambrel(dir, {"font=sample.ttf", "char=X", "verbose=OFF", rule});
+        EXPECT_EQ(quiet.out, "") << rule;
+        EXPECT_NE(ReadFile(dir.file("ambrel.inc")).find("#declare FF_AMBREL_OBJECT"),
+                  std::string::npos)
+            << rule;
+    }
 }
 
 }  // namespace

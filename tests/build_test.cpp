@@ -1496,6 +1496,8 @@ TEST(RobustBevels, FacesAndBandsTileTheGlyphAndMeetTheWalls) {
             options.frontFaceCut = options.backFaceCut = 0.02;
             options.frontSideCut = options.backSideCut = 0.02;
             options.bevelType = bevelType;
+            // The contours as they stand: overlapping squares would otherwise be filled first.
+            options.fillRule = CONTOURS;
             const VECTOR placement(0.5, -0.25, 0);
             CharacterMesh mesh;
             buildCharacter(font, glyph, options, mesh, placement);
@@ -1547,6 +1549,8 @@ TEST(RobustBevels, GlyphWithoutAnyFaceKeepsItsWallsAlone) {
         AmbrelOptions options = quietOptions();
         options.frontFaceCut = options.backFaceCut = cut;
         options.frontSideCut = options.backSideCut = cut;
+        // Taken as it stands: filled, the contour without area would simply vanish.
+        options.fillRule = CONTOURS;
         CharacterMesh mesh;
         buildCharacter(fixtureFont(), kNoEar, options, mesh);
         ASSERT_EQ(mesh.status, ERR_NONE) << cut;
@@ -1586,6 +1590,8 @@ TEST(CreateGlyph, ReportsProgressOnlyToTheProgressItIsGiven) {
     for (const auto& c : cases) {
         AmbrelOptions options = quietOptions();
         options.verbose = c.verbose;
+        // The glyph without an ear taken as it stands, so that its ear search gives up.
+        options.fillRule = CONTOURS;
         CharacterMesh mesh;
         RecordingProgress progress;
         testing::internal::CaptureStdout();
@@ -1651,39 +1657,48 @@ TEST(CreateGlyph, ReportsEveryFailedAllocation) {
         double cut;
         bool exact;
     } cases[] = {{0, true}, {0.02, false}, {-0.02, false}};
-    for (const auto& c : cases) {
-        AmbrelOptions options = quietOptions();
-        options.frontFaceCut = options.backFaceCut = c.cut;
-        options.frontSideCut = options.backSideCut = 0.02;
-        const std::vector<POLYGON> contours = GlyphContours(font, 1, options.resolution);
-        const auto build = [&](CharacterMesh& mesh) {
-            mesh.status = CreateGlyph(contours, options, VECTOR(), mesh.lists[0], mesh.lists[1],
-                                      mesh.lists[2], mesh.lists[3], mesh.lists[4], mesh.report);
-        };
-        CharacterMesh whole;
-        long allocations = 0;
-        {
-            FailingAllocation counting(-1);
-            build(whole);
-            allocations = counting.count();
-        }
-        ASSERT_EQ(whole.status, ERR_NONE) << c.cut;
-        ASSERT_EQ(whole.report.frontExact, c.exact) << c.cut;
-        ASSERT_FALSE(whole.report.facesDropped) << c.cut;
-        ASSERT_GT(allocations, 0) << c.cut;
-        for (long failing = 0; failing < allocations; ++failing) {
-            CharacterMesh mesh;
+    // The overlapping squares as they stand (for the paths above), and filled into one region.
+    for (const uint16_t rule : {CONTOURS, NONZERO}) {
+        for (const auto& c : cases) {
+            AmbrelOptions options = quietOptions();
+            options.frontFaceCut = options.backFaceCut = c.cut;
+            options.frontSideCut = options.backSideCut = 0.02;
+            options.fillRule = rule;
+            const std::vector<POLYGON> contours = GlyphContours(font, 1, options.resolution);
+            const auto build = [&](CharacterMesh& mesh) {
+                mesh.status = CreateGlyph(contours, options, VECTOR(), mesh.lists[0],
+                                          mesh.lists[1], mesh.lists[2], mesh.lists[3],
+                                          mesh.lists[4], mesh.report);
+            };
+            CharacterMesh whole;
+            long allocations = 0;
             {
-                FailingAllocation failure(failing);
-                build(mesh);
+                FailingAllocation counting(-1);
+                build(whole);
+                allocations = counting.count();
             }
-            const std::string what = "cut " + std::to_string(c.cut) + ", allocation " +
-                                     std::to_string(failing) + " of " +
-                                     std::to_string(allocations);
-            if (mesh.status == ERR_OUT_OF_MEMORY) continue;
-            ASSERT_EQ(mesh.status, ERR_NONE) << what;
-            for (int list = 0; list < 5; ++list) {
-                EXPECT_EQ(mesh.lists[list].count, whole.lists[list].count) << what;
+            ASSERT_EQ(whole.status, ERR_NONE) << c.cut;
+            if (rule == CONTOURS) {
+                ASSERT_EQ(whole.report.frontExact, c.exact) << c.cut;
+            }
+            ASSERT_EQ(whole.report.filled, rule != CONTOURS) << c.cut;
+            ASSERT_FALSE(whole.report.facesDropped) << c.cut;
+            ASSERT_GT(allocations, 0) << c.cut;
+            for (long failing = 0; failing < allocations; ++failing) {
+                CharacterMesh mesh;
+                {
+                    FailingAllocation failure(failing);
+                    build(mesh);
+                }
+                const std::string what = "rule " + std::to_string(rule) + ", cut " +
+                                         std::to_string(c.cut) + ", allocation " +
+                                         std::to_string(failing) + " of " +
+                                         std::to_string(allocations);
+                if (mesh.status == ERR_OUT_OF_MEMORY) continue;
+                ASSERT_EQ(mesh.status, ERR_NONE) << what;
+                for (int list = 0; list < 5; ++list) {
+                    EXPECT_EQ(mesh.lists[list].count, whole.lists[list].count) << what;
+                }
             }
         }
     }
@@ -1702,6 +1717,8 @@ TEST(RobustBevels, OverhangingFacesCloseWhereOutwardInsetsCross) {
             options.frontFaceCut = options.backFaceCut = -0.02;
             options.frontSideCut = options.backSideCut = 0.02;
             options.bevelType = bevelType;
+            // The overlapping squares as they stand.
+            options.fillRule = CONTOURS;
             CharacterMesh mesh;
             buildCharacter(font, glyph, options, mesh);
             const std::string what = "glyph " + std::to_string(glyph);

@@ -1061,6 +1061,8 @@ TEST(OutputObjects, CharacterWithoutFacesIsWarnedAboutAndTheRunGoesOn) {
     for (uint16_t format : {RAW, POV, RIB, DXF, VIVID, RAD}) {
         AmbrelOptions options;
         options.outputFormat = format;
+        // The X taken as it stands: filled, its contour without area would vanish.
+        options.fillRule = CONTOURS;
         SetString(options, "AVXO");
         std::string console;
         Generated generated;
@@ -1079,6 +1081,7 @@ TEST(OutputObjects, CharacterWithoutFacesIsWarnedAboutAndTheRunGoesOn) {
     // string are those of A, V and O alone.
     AmbrelOptions options = QuietOptions();
     options.outputFormat = POV;
+    options.fillRule = CONTOURS;
     SetString(options, "AVXO");
     AmbrelOptions without = options;
     SetString(without, "AVO");
