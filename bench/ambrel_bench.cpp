@@ -22,10 +22,12 @@
 
 #include "build.h"
 #include "geometry.h"
+#include "layout.h"
 #include "output.h"
 #include "support/face_polygons.h"
 #include "support/font_builder.h"
 #include "support/font_contours.h"
+#include "text_input.h"
 #include "truetype.h"
 
 namespace {
@@ -52,6 +54,13 @@ const std::string& largeFontPath() {
 const std::string& hugeFontPath() {
     static const std::string path = fontPath(
         "AMBREL_BENCH_HUGE_FONT", "/usr/share/fonts/truetype/noto/NotoSansSignWriting-Regular.ttf");
+    return path;
+}
+
+// A large CJK font: a collection of tens of thousands of glyphs (its first face is read).
+const std::string& cjkFontPath() {
+    static const std::string path =
+        fontPath("AMBREL_BENCH_CJK_FONT", "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc");
     return path;
 }
 
@@ -169,9 +178,29 @@ void BM_LoadFont(benchmark::State& state, const std::string& path) {
             return;
         }
         glyphs = font.numGlyphs;
-        benchmark::DoNotOptimize(font.glyphs.data());
+        benchmark::DoNotOptimize(font.glyphs.size());
     }
     state.counters["glyphs"] = glyphs;
+    state.SetLabel(path.substr(path.rfind('/') + 1));
+}
+
+// Opening a font and looking up what a run of printable ASCII text and an accented capital
+// needs: glyphs are decoded on first lookup, and the first composite takes the census of the
+// font's composites.
+void BM_LoadFontAndLookUp(benchmark::State& state, const std::string& path) {
+    size_t contours = 0;
+    for (auto _ : state) {
+        TTFont font(path, std::string(), MS);
+        if (font.status != ERR_NONE && font.status != ERR_NO_KERNING) {
+            state.SkipWithError(("cannot load " + path).c_str());
+            return;
+        }
+        contours = 0;
+        for (uint16_t code = 33; code <= 126; ++code) contours += static_cast<size_t>(font.NumContours(font.getGlyphIndex(code)));
+        contours += static_cast<size_t>(font.NumContours(font.getGlyphIndex(0xC0)));
+        benchmark::DoNotOptimize(contours);
+    }
+    state.counters["contours"] = static_cast<double>(contours);
     state.SetLabel(path.substr(path.rfind('/') + 1));
 }
 
@@ -409,6 +438,73 @@ void BM_WholeRun(benchmark::State& state, const std::string& text) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Text layout: a shaped paragraph, and a large text file read and laid out
+
+// A paragraph of several lines of kerned Latin text with ligatures.
+std::string paragraphText() {
+    const std::string line = "AVATAR Type: ffi fl office, WAVE To Vo, the quick brown fox jumps";
+    std::string text;
+    for (int i = 0; i < 8; ++i) text += line + "\n";
+    return text;
+}
+
+void BM_LayoutShapedParagraph(benchmark::State& state) {
+    TTFont font(largeFontPath(), std::string(), MS);
+    if (font.status != ERR_NONE && font.status != ERR_NO_KERNING) {
+        state.SkipWithError("cannot load the large font");
+        return;
+    }
+    AmbrelOptions options;
+    options.fontFileName = largeFontPath();
+    options.stringText = paragraphText();
+    options.stringCodes = codesOf(options.stringText);
+    options.shaping = 1;
+    size_t glyphs = 0;
+    for (auto _ : state) {
+        TextLayout layout;
+        if (LayoutText(font, options, layout) != ERR_NONE) {
+            state.SkipWithError("the layout failed");
+            return;
+        }
+        glyphs = layout.placements.size();
+        benchmark::DoNotOptimize(layout.box);
+    }
+    state.counters["glyphs"] = static_cast<double>(glyphs);
+}
+
+// A text file of about 10 MB in lines of sentences, read (with its UTF-8 checked) and laid out
+// with the font's own metrics, as `text-file` does.
+void BM_LayoutTextFile(benchmark::State& state) {
+    TTFont* font = regularFont();
+    if (font == nullptr) {
+        state.SkipWithError("cannot load the regular font");
+        return;
+    }
+    const std::string line = "The quick brown fox jumps over the lazy dog. Pack my box with five.\n";
+    std::string text;
+    while (text.size() < 10'000'000) text += line;
+    const std::string path = scratch().file("text.txt");
+    std::ofstream(path, std::ios::binary) << text;
+    AmbrelOptions options;
+    options.textFileName = path;
+    for (auto _ : state) {
+        size_t badOffset = 0;
+        if (LoadTextFile(options, badOffset) != ERR_NONE) {
+            state.SkipWithError("cannot read the text file");
+            return;
+        }
+        TextLayout layout;
+        if (LayoutText(*font, options, layout) != ERR_NONE) {
+            state.SkipWithError("the layout failed");
+            return;
+        }
+        benchmark::DoNotOptimize(layout.box);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(text.size()) * state.iterations());
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+
 // The floor: `numbers` formatted with 6 significant digits, each followed by one separator, and
 // written to a file stream in blocks of 64 KB. The numbers are formatted either by the standard
 // library's std::to_chars or by the program's own AppendNumber, which gives the same texts.
@@ -471,6 +567,10 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("LoadFont/huge", BM_LoadFont, hugeFontPath())
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LoadFont/cjk", BM_LoadFont, cjkFontPath())
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("LoadFontAndLookUp/regular", BM_LoadFontAndLookUp, regularFontPath())
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Glyphs", BM_Glyphs)
         ->Arg(5)->Arg(20)->Arg(50)->Arg(100)->ArgName("resolution")
         ->Unit(benchmark::kMillisecond);
@@ -500,6 +600,11 @@ int main(int argc, char** argv) {
         ->Arg(5)->Arg(50)->ArgName("resolution")->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("WholeRun/ascii", BM_WholeRun, ascii)
         ->Arg(5)->Arg(50)->ArgName("resolution")->Unit(benchmark::kMillisecond);
+
+    benchmark::RegisterBenchmark("Layout/shapedParagraph", BM_LayoutShapedParagraph)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Layout/textFile", BM_LayoutTextFile)
+        ->Unit(benchmark::kMillisecond);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

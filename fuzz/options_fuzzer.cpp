@@ -17,11 +17,14 @@
 
 #include "generate.h"
 #include "parse.h"
+#include "text_input.h"
 #include "support/font_builder.h"
 
 namespace {
 
 const char* const CONFIG_FILES[] = {"ambrel.def", "a", "b", "c", "d", "e", "f"};
+// The fixture font's file in the scratch directory, which shaping opens.
+const char* const FIXTURE_FONT_FILE = "fixture.ttf";
 
 // Swallows the console text (warnings and nested-file errors) of every run.
 class NullBuffer : public std::streambuf {
@@ -62,7 +65,10 @@ FixtureFonts& fixtureFonts() {
         builder.set("cmap", fontbuild::cmapTable({{3, 1, fontbuild::cmapFormat4({{' ', 1}, {'A', 2}, {0xC5, 2}}), {}},
                                                   {1, 0, fontbuild::cmapFormat0({{' ', 1}, {'A', 2}, {0x81, 2}}), {}}}));
         const fontbuild::Bytes image = builder.build();
-        return new FixtureFonts{TTFont(image, 3, 1, 1033), TTFont(image, 1, 0, 0)};
+        // Loaded from its file, which shaping opens in HarfBuzz as well.
+        fontbuild::writeFile(FIXTURE_FONT_FILE, image);
+        return new FixtureFonts{TTFont(FIXTURE_FONT_FILE, "", 3, 1, 1033),
+                                TTFont(FIXTURE_FONT_FILE, "", 1, 0, 0)};
     }();
     return *fonts;
 }
@@ -135,6 +141,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (errorIndex < 0 || static_cast<size_t>(errorIndex) >= commandLine.size()) std::abort();
         return 0;
     }
+    // A text file is read as the driver reads it: one of the scratch files, by name.
+    if (!options.textFileName.empty()) {
+        if (options.textFileName.find('/') != std::string::npos) return 0;
+        size_t badOffset = 0;
+        if (LoadTextFile(options, badOffset) != ERR_NONE) return 0;
+    }
     if (options.mapType == MAC) ConvertToMacRoman(options);
     std::string object = CodeToUtf8(options.charCode, options.mapType);
     for (uint16_t code : options.stringCodes) object += CodeToUtf8(code, options.mapType);
@@ -142,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.verbose = 0;
     if (options.resolution > MAX_RESOLUTION) options.resolution = MAX_RESOLUTION;
     if (options.stringCodes.size() > MAX_CHARACTERS) options.stringCodes.resize(MAX_CHARACTERS);
+    if (options.stringText.size() > MAX_CHARACTERS) options.stringText.resize(MAX_CHARACTERS);
     TTFont& font = options.mapType == MS ? fixtureFonts().microsoft : fixtureFonts().macintosh;
     // Names and textures are written as they are; a number check needs them to hold none.
     for (const std::string* text : {&options.objectName, &options.frontFaceTexture, &options.backFaceTexture,

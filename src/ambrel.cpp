@@ -4,12 +4,15 @@
 
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "font_locator.h"
+#include "layout.h"
 #include "output.h"
 #include "parse.h"
+#include "text_input.h"
 #include "truetype.h"
 #include "usage.h"
 
@@ -41,7 +44,12 @@ const char* formatName(uint16_t outputFormat) {
 std::string objectText(const AmbrelOptions& options) {
     if (!options.stringMode()) return "'" + CodeToUtf8(options.charCode, options.mapType) + "'";
     std::string text = "\"";
-    for (uint16_t code : options.stringCodes) text += CodeToUtf8(code, options.mapType);
+    if (options.shaping) {
+        // Shaping lays out every character whole, those above U+FFFF included.
+        for (uint32_t code : DecodeText(options.stringText)) AppendUtf8(text, code);
+    } else {
+        for (uint16_t code : options.stringCodes) text += CodeToUtf8(code, options.mapType);
+    }
     return text + "\"";
 }
 
@@ -137,6 +145,25 @@ int reportGeneration(uint16_t status, bool written, const AmbrelOptions& options
     return 0;
 }
 
+// Reads the text file that `text-file` names into the string; false (after its message) when
+// the file cannot be read, is not UTF-8 or holds nothing.
+bool loadText(AmbrelOptions& options) {
+    size_t badOffset = 0;
+    const uint16_t status = LoadTextFile(options, badOffset);
+    const std::string name = "\"" + options.textFileName + "\"";
+    switch (status) {
+        case ERR_NONE: return true;
+        case ERR_OUT_OF_MEMORY: std::cout << "\nERROR: Out of memory.\n"; break;
+        case ERR_BAD_VALUE:
+            std::cout << "\nERROR: The text file " << name << " is not UTF-8 (byte " << badOffset
+                      << " starts no character).\n\n";
+            break;
+        case ERR_NO_TEXT: std::cout << "\nERROR: The text file " << name << " is empty.\n\n"; break;
+        default: std::cout << "\nERROR: Unable to read text file " << name << ".\n\n"; break;
+    }
+    return false;
+}
+
 // The line below a rejected word that names what its keyword takes, if it is a choice or switch.
 std::string hintLine(const std::string& word) {
     const std::string hint = AcceptedValuesHint(word);
@@ -195,6 +222,7 @@ int run(int argc, char** argv) {
         std::cout << "\nERROR: No Font File Specified.\n\n";
         return 1;
     }
+    if (!options.textFileName.empty() && !loadText(options)) return 1;
     // Characters given as text are Unicode; the Macintosh character map wants Mac OS Roman.
     if (options.mapType == MAC) ConvertToMacRoman(options);
 
@@ -258,4 +286,14 @@ void PrintPixarCopyright() {
     printRule();
 }
 
-int main(int argc, char** argv) { return run(argc, argv); }
+// Every unit reports running out of memory as a status; this catches what escapes them (a glyph
+// decoded on first lookup, a library that throws), so that the run still ends with the message and
+// exit status 1 instead of an abort.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cout << "\nERROR: Out of memory.\n" << std::flush;
+        return 1;
+    }
+}

@@ -35,6 +35,8 @@ constexpr uint16_t ERR_NOT_SFNT = 13;
 constexpr uint16_t ERR_NO_SUCH_FACE = 14;
 // `font-variation` or `font-instance` names what the font does not have; `statusText` says why.
 constexpr uint16_t ERR_BAD_VARIATION = 15;
+// The text file that `text-file` names holds no character.
+constexpr uint16_t ERR_NO_TEXT = 16;
 
 // Value codes of the choice settings. The name of each code is also the option value selecting it.
 constexpr uint16_t RAW = 0;
@@ -60,6 +62,12 @@ constexpr uint16_t RAD = 16;
 constexpr uint16_t NONZERO = 22;
 constexpr uint16_t EVENODD = 23;
 constexpr uint16_t CONTOURS = 24;
+// Text directions of the `direction` setting; DIRECTION_AUTO lets the text decide.
+constexpr uint16_t DIRECTION_AUTO = 0;
+constexpr uint16_t LTR = 25;
+constexpr uint16_t RTL = 26;
+constexpr uint16_t TTB = 27;
+constexpr uint16_t BTT = 28;
 
 // Character map selection (`mapType`) and the stored-only `language` setting.
 constexpr uint16_t MAC = 1;
@@ -97,6 +105,21 @@ public:
     uint16_t charCodeIsText = 0;
     // The characters of `string`; empty means single-character mode (`charCode` is generated).
     std::vector<uint16_t> stringCodes;
+    // The UTF-8 text that `string` (or the text file) gave, for shaping, which needs every
+    // character whole (also those above U+FFFF, which stringCodes holds as U+FFFD).
+    std::string stringText;
+    // text-file: the file the driver reads the text from when the run starts; empty: none.
+    std::string textFileName;
+    // Lines follow each other at lineSpacing times the font's line height (hhea ascender minus
+    // descender plus line gap); tracking (em units) follows every character but a line's last.
+    double lineSpacing = 1;
+    double tracking = 0;
+    // shaping: 1 lays each line out with HarfBuzz (GSUB, GPOS, marks, scripts, bidi reordering).
+    uint16_t shaping = 0;
+    uint16_t direction = DIRECTION_AUTO;
+    std::string script;        // ISO 15924 tag; empty: guessed from the text
+    std::string textLanguage;  // BCP 47 tag; empty: none
+    std::string features;      // comma-separated HarfBuzz feature list
     double frontFaceCut = 0;
     double backFaceCut = 0;
     double frontSideCut = 0;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "layout.h"
 #include "nesting.h"
 
 namespace {
@@ -147,10 +148,8 @@ struct FacePlanes {
 };
 
 FacePlanes facePlanes(const AmbrelOptions& options) {
-    const double d = options.depth;
-    if (options.zPosition == BACK) return {d, 0.0};
-    if (options.zPosition == CENTER) return {d / 2, -d / 2};
-    return {0.0, -d};
+    const ZRange range = SolidZRange(options);
+    return {range.zMax, range.zMin};
 }
 
 // The face planes and the levels between which the walls run: the side cuts shorten the walls

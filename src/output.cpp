@@ -557,101 +557,6 @@ void writeRad(std::ostream& out, const AmbrelOptions& options, const TextObject&
 // ---------------------------------------------------------------------------------------------
 // Layout and generation
 
-// A font value in design units as a length in em units. Every metric is converted on its own
-// before it takes part in a sum, so that the sums do not depend on the font's scale.
-double emUnits(double designUnits, const TTFont& font) { return designUnits / font.unitsPerEm; }
-
-// The horizontal metrics a character is laid out with, in design units; all 0 when the font has
-// no glyph to draw it with.
-class CharacterMetrics {
-public:
-    uint16_t advanceWidth = 0;
-    int16_t leftSideBearing = 0;
-    int16_t rightSideBearing = 0;
-};
-
-CharacterMetrics characterMetrics(TTFont& font, uint16_t code) {
-    CharacterMetrics metrics;
-    if (const GLYPH* glyph = font.Glyph(code)) {
-        metrics.advanceWidth = glyph->advanceWidth;
-        metrics.leftSideBearing = glyph->leftSideBearing;
-        metrics.rightSideBearing = glyph->rightSideBearing;
-    }
-    return metrics;
-}
-
-// The kerning after character i of the string: 0 for the last one, which has no neighbour.
-double kerningAfter(TTFont& font, const std::vector<uint16_t>& codes, size_t i) {
-    if (i + 1 >= codes.size()) return 0;
-    const uint16_t left = font.getGlyphIndex(codes[i]);
-    const uint16_t right = font.getGlyphIndex(codes[i + 1]);
-    return emUnits(font.Kerning(left, right), font);
-}
-
-// A single character's extent is its glyph's bounding box.
-void layoutCharacter(TTFont& font, uint16_t code, BOUNDINGBOX& box) {
-    const uint16_t glyph = font.getGlyphIndex(code);
-    box.xMin = emUnits(font.GlyphXMin(glyph), font);
-    box.yMin = emUnits(font.GlyphYMin(glyph), font);
-    box.xMax = emUnits(font.GlyphXMax(glyph), font);
-    box.yMax = emUnits(font.GlyphYMax(glyph), font);
-}
-
-// A string reaches from the first character's left side bearing to the pen's end less the last
-// character's right side bearing, and vertically over every glyph's box.
-void layoutString(TTFont& font, const std::vector<uint16_t>& codes, BOUNDINGBOX& box) {
-    const uint16_t first = font.getGlyphIndex(codes.front());
-    box.xMin = emUnits(characterMetrics(font, codes.front()).leftSideBearing, font);
-    box.yMin = emUnits(font.GlyphYMin(first), font);
-    box.yMax = emUnits(font.GlyphYMax(first), font);
-    double width = 0;
-    for (size_t i = 0; i < codes.size(); ++i) {
-        width += emUnits(characterMetrics(font, codes[i]).advanceWidth, font);
-        width += kerningAfter(font, codes, i);
-        const uint16_t glyph = font.getGlyphIndex(codes[i]);
-        const double yMin = emUnits(font.GlyphYMin(glyph), font);
-        const double yMax = emUnits(font.GlyphYMax(glyph), font);
-        if (yMin < box.yMin) box.yMin = yMin;
-        if (yMax > box.yMax) box.yMax = yMax;
-    }
-    box.xMax = width - emUnits(characterMetrics(font, codes.back()).rightSideBearing, font);
-}
-
-double horizontalOffset(uint16_t xPosition, const BOUNDINGBOX& box) {
-    if (xPosition == LEFT) return -box.xMin;
-    if (xPosition == CENTER) return -(box.xMin + box.xMax) / 2;
-    return -box.xMax;
-}
-
-double verticalOffset(uint16_t yPosition, const BOUNDINGBOX& box) {
-    if (yPosition == BOTTOM) return -box.yMin;
-    if (yPosition == BASELINE) return 0;
-    if (yPosition == CENTER) return -(box.yMin + box.yMax) / 2;
-    return -box.yMax;
-}
-
-// Moves the box where xpos and ypos ask, gives it the z range the builders give the solid, and
-// answers the pen's starting point (the first character's origin).
-VECTOR alignObject(const AmbrelOptions& options, BOUNDINGBOX& box) {
-    const double dx = horizontalOffset(options.xPosition, box);
-    box.xMin += dx;
-    box.xMax += dx;
-    const double dy = verticalOffset(options.yPosition, box);
-    box.yMin += dy;
-    box.yMax += dy;
-    if (options.zPosition == BACK) {
-        box.zMin = 0;
-        box.zMax = options.depth;
-    } else if (options.zPosition == CENTER) {
-        box.zMin = -options.depth / 2;
-        box.zMax = options.depth / 2;
-    } else {
-        box.zMin = -options.depth;
-        box.zMax = 0;
-    }
-    return VECTOR(dx, dy, 0);
-}
-
 // The five groups that every character's triangles accumulate in.
 class ObjectLists {
 public:
@@ -663,13 +568,14 @@ public:
     }
 };
 
-// Builds one character's faces, walls and bevels at the pen. A character whose glyph index the
-// font does not have gets no outline (it still advances by glyph 0's width). When the builder
-// fails, the faces already made for the object are dropped with it. A character that could keep
-// only its walls is named on the console and the run goes on.
-uint16_t generateCharacter(TTFont& font, uint16_t code, const AmbrelOptions& options,
-                           const VECTOR& pen, ObjectLists& lists) {
-    const uint16_t glyph = font.getGlyphIndex(code);
+// Builds one glyph's faces, walls and bevels at its pen position. A glyph index the font does not
+// have gets no outline (the layout gave it glyph 0's advance). When the builder fails, the faces
+// already made for the object are dropped with it. A character that could keep only its walls is
+// named on the console and the run goes on.
+uint16_t generateCharacter(TTFont& font, const TextLayout& layout, const Placement& placement,
+                           const AmbrelOptions& options, ObjectLists& lists) {
+    const uint16_t glyph = placement.glyph;
+    const VECTOR pen(placement.x, placement.y, 0);
     std::vector<POLYGON> contours;
     uint16_t status = ERR_NONE;
     try {
@@ -691,67 +597,71 @@ uint16_t generateCharacter(TTFont& font, uint16_t code, const AmbrelOptions& opt
         lists[GROUP_BACK_FACES].Empty();
         return status;
     }
-    if (report.facesDropped && options.verbose) {
+    if (!options.verbose || !(report.facesDropped || report.open)) return status;
+    std::string character;
+    if (layout.shaped) {
+        AppendUtf8(character, placement.code);
+    } else {
+        character = CodeToUtf8(static_cast<uint16_t>(placement.code), options.mapType);
+    }
+    if (report.facesDropped) {
         std::cout << "\n   WARNING: Unable to build the faces and bevels of character \""
-                  << CodeToUtf8(code, options.mapType) << "\" (code " << code
+                  << character << "\" (code " << placement.code
                   << "); it has its side walls only.\n"
                   << std::flush;
     }
-    if (report.open && options.verbose) {
-        std::cout << "\n   WARNING: The solid of character \""
-                  << CodeToUtf8(code, options.mapType) << "\" (code " << code
-                  << ") is not closed.\n"
+    if (report.open) {
+        std::cout << "\n   WARNING: The solid of character \"" << character << "\" (code "
+                  << placement.code << ") is not closed.\n"
                   << std::flush;
     }
     return status;
 }
 
-// The character just generated, on the progress line.
-void showProgress(const AmbrelOptions& options, uint16_t code) {
-    if (!options.verbose) return;
-    std::cout << CodeToUtf8(code, options.mapType) << std::flush;
-}
-
-uint16_t generateObject(TTFont& font, const AmbrelOptions& options, VECTOR pen,
+// Generates every placed glyph in order, showing each one's characters on the progress line.
+uint16_t generateObject(TTFont& font, const AmbrelOptions& options, const TextLayout& layout,
                         ObjectLists& lists) {
-    if (!options.stringMode()) {
-        const uint16_t status = generateCharacter(font, options.charCode, options, pen, lists);
+    for (const Placement& placement : layout.placements) {
+        const uint16_t status = generateCharacter(font, layout, placement, options, lists);
         if (status != ERR_NONE) return status;
-        showProgress(options, options.charCode);
-        return ERR_NONE;
-    }
-    const std::vector<uint16_t>& codes = options.stringCodes;
-    for (size_t i = 0; i < codes.size(); ++i) {
-        const uint16_t status = generateCharacter(font, codes[i], options, pen, lists);
-        if (status != ERR_NONE) return status;
-        pen.x += emUnits(characterMetrics(font, codes[i]).advanceWidth, font);
-        pen.x += kerningAfter(font, codes, i);
-        showProgress(options, codes[i]);
+        if (options.verbose) {
+            std::cout << PlacementText(layout, placement, options.mapType) << std::flush;
+        }
     }
     return ERR_NONE;
+}
+
+// With shaping, each character the font has no glyph for is named once.
+void warnMissingCharacters(const TextLayout& layout) {
+    for (uint32_t code : layout.missingCharacters) {
+        std::string character;
+        AppendUtf8(character, code);
+        char number[16];
+        std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(code));
+        std::cout << "   WARNING: The font has no glyph for \"" << character << "\" (" << number
+                  << "); the font's missing-character glyph is drawn instead.\n";
+    }
+    std::cout << std::flush;
 }
 
 uint16_t outputObjects(std::ostream& out, TTFont& font, const AmbrelOptions& options) {
     out.precision(options.precision);
 
-    BOUNDINGBOX box;
-    if (options.stringMode()) {
-        layoutString(font, options.stringCodes, box);
-    } else {
-        layoutCharacter(font, options.charCode, box);
-    }
-    const VECTOR pen = alignObject(options, box);
+    TextLayout layout;
+    const uint16_t layoutStatus = LayoutText(font, options, layout);
+    if (layoutStatus != ERR_NONE) return layoutStatus;
+    if (options.verbose) warnMissingCharacters(layout);
 
     ObjectLists lists;
     if (options.verbose) std::cout << "Generating triangles...[" << std::flush;
-    const uint16_t status = generateObject(font, options, pen, lists);
+    const uint16_t status = generateObject(font, options, layout, lists);
     // A failure leaves the progress line open for the driver's report.
     if (status != ERR_NONE) return status;
     if (options.verbose) std::cout << "]...Done!\n" << "Writing output..." << std::flush;
 
     TRIANGLELIST* groups[GROUP_COUNT];
     for (int group = 0; group < GROUP_COUNT; ++group) groups[group] = &lists[group];
-    WriteTextObject(out, options, groups, box);
+    WriteTextObject(out, options, groups, layout.box);
     if (options.verbose) std::cout << "Done!\n" << std::flush;
     lists.Empty();
     return ERR_NONE;

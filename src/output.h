@@ -9,6 +9,7 @@
 
 #include "ambrel.h"
 #include "geometry.h"
+#include "layout.h"
 #include "truetype.h"
 
 // Appends `value` formatted exactly as C's "%.*g" with `precision` significant digits
@@ -20,12 +21,6 @@ void AppendNumber(std::string& text, double value, int precision);
 // material (empty: "text_mat").
 void OutputTriangles(std::ostream& out, uint16_t format, uint16_t triangleType, uint16_t indent,
                      TRIANGLELIST& list, const std::string& material);
-
-// The object's extent in em units after alignment, as written into POV output.
-class BOUNDINGBOX {
-public:
-    double xMin = 0, yMin = 0, zMin = 0, xMax = 0, yMax = 0, zMax = 0;
-};
 
 // The five triangle groups of a text object, in the fixed order in which they are written.
 constexpr int GROUP_FRONT_FACES = 0;
@@ -48,7 +43,9 @@ void WriteTextObject(std::ostream& out, const AmbrelOptions& options, TRIANGLELI
                      const BOUNDINGBOX& box);
 
 // Lays out the character or string, generates its triangles and writes the whole file.
-// Returns ERR_NONE, or the first failure of a mesh builder (nothing is written then).
+// Returns ERR_NONE, or the failure of the layout (ERR_OUT_OF_MEMORY, or ERR_OPEN_FAILED when
+// shaping cannot open the font's file) or the first failure of a mesh builder (nothing is
+// written then).
 uint16_t OutputObjects(std::ostream& out, TTFont& font, const AmbrelOptions& options);
 
 #endif

@@ -5,6 +5,8 @@
 #include <iostream>
 #include <new>
 
+#include "shaping.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -143,6 +145,16 @@ bool readNumber(const std::string& value, double& field) {
     return true;
 }
 
+// A step the layout adds once per character or line (tracking, line spacing). Summed over a
+// text of any length it must stay finite, so its size is bounded: MAX_LAYOUT_STEP em (or line
+// heights) at most either way.
+bool readLayoutStep(const std::string& value, double& field) {
+    double number = 0;
+    if (!readNumber(value, number) || std::fabs(number) > MAX_LAYOUT_STEP) return false;
+    field = number;
+    return true;
+}
+
 bool readCount(const std::string& value, uint16_t& field) {
     unsigned short count = 0;
     if (std::sscanf(value.c_str(), "%hu", &count) != 1) return false;
@@ -183,6 +195,7 @@ constexpr Choice X_POSITIONS[] = {{"LEFT", LEFT}, {"CENTER", CENTER}, {"RIGHT", 
 constexpr Choice Y_POSITIONS[] = {
     {"BOTTOM", BOTTOM}, {"BASELINE", BASELINE}, {"CENTER", CENTER}, {"TOP", TOP}};
 constexpr Choice Z_POSITIONS[] = {{"BACK", BACK}, {"CENTER", CENTER}, {"FRONT", FRONT}};
+constexpr Choice DIRECTIONS[] = {{"LTR", LTR}, {"RTL", RTL}, {"TTB", TTB}, {"BTT", BTT}};
 constexpr Choice LANGUAGES[] = {{"USENGLISH", USENGLISH}, {"UKENGLISH", UKENGLISH}};
 
 // ---------------------------------------------------------------------------------------------
@@ -322,6 +335,8 @@ constexpr Keyword KEYWORDS[] = {
      [](const std::string& v, AmbrelOptions& o) {
          o.stringCodes.clear();
          for (size_t pos = 0; pos < v.size();) o.stringCodes.push_back(decodeCharacter(v, pos));
+         o.stringText = v;
+         o.textFileName.clear();
          return true;
      }},
     {"texture",
@@ -349,6 +364,20 @@ constexpr Keyword KEYWORDS[] = {
          return true;
      }},
     {"language", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, LANGUAGES, o.language); }, accepts(LANGUAGES)},
+    // Text as people write it: several lines, letter spacing, shaping.
+    {"text-file", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.textFileName); }},
+    {"line-spacing", [](const std::string& v, AmbrelOptions& o) { return readLayoutStep(v, o.lineSpacing); }},
+    {"tracking", [](const std::string& v, AmbrelOptions& o) { return readLayoutStep(v, o.tracking); }},
+    {"shaping", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.shaping); }, accepts(SWITCHES)},
+    {"direction", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, DIRECTIONS, o.direction); }, accepts(DIRECTIONS)},
+    {"script",
+     [](const std::string& v, AmbrelOptions& o) { return IsScriptTag(v) && setText(v, o.script); }},
+    {"text-language", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.textLanguage); }},
+    {"features",
+     [](const std::string& v, AmbrelOptions& o) {
+         std::vector<hb_feature_t> features;
+         return ReadFeatures(v, features) && setText(v, o.features);
+     }},
 };
 
 const Keyword* findKeyword(const std::string& name) {

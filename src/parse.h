@@ -14,6 +14,9 @@ constexpr size_t MAX_CONFIG_WORDS = 200;
 // ERR_OUT_OF_MEMORY, so that a file without end and without whitespace (a device such as
 // /dev/zero) cannot fill the memory.
 constexpr size_t MAX_CONFIG_WORD_LENGTH = size_t{1} << 24;
+// Largest size of `tracking` (em units) and of `line-spacing` (line heights): summed over any
+// text such steps keep every position finite.
+constexpr double MAX_LAYOUT_STEP = 1000;
 // Most configuration files open through `config` at once.
 constexpr int MAX_CONFIG_NESTING = 32;
 

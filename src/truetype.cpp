@@ -9,9 +9,13 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <new>
 #include <system_error>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -185,11 +189,54 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+}  // namespace
+
+// A regular font file mapped read-only: opening costs the same whatever the file's size, and
+// only the pages that are read are brought in. (A file that shrinks while it is mapped cannot be
+// read past its new end; a font file is not expected to change during a run.)
+class FileMapping {
+public:
+    const uint8_t* bytes = nullptr;
+    uint64_t size = 0;
+
+    FileMapping() = default;
+    FileMapping(const FileMapping&) = delete;
+    FileMapping& operator=(const FileMapping&) = delete;
+    ~FileMapping() {
+        if (bytes) munmap(const_cast<uint8_t*>(bytes), static_cast<size_t>(size));
+    }
+};
+
+namespace {
+
+// A candidate font file, opened: mapped when it is a regular file, else a stream.
+struct OpenedFile {
+    std::shared_ptr<FileMapping> mapping;
+    FilePtr stream;
+
+    bool opened() const { return mapping || stream; }
+};
+
 // Opens a candidate font file for binary reading; a directory does not count as opened.
-FilePtr openFontFile(const std::string& name) {
+OpenedFile openFontFile(const std::string& name) {
     std::error_code ec;
-    if (std::filesystem::is_directory(name, ec)) return nullptr;
-    return FilePtr(std::fopen(name.c_str(), "rb"));
+    if (std::filesystem::is_directory(name, ec)) return {};
+    FilePtr file(std::fopen(name.c_str(), "rb"));
+    if (!file) return {};
+    struct stat info {};
+    const int fd = fileno(file.get());
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+        static_cast<uint64_t>(info.st_size) <= std::numeric_limits<size_t>::max()) {
+        auto mapping = std::make_shared<FileMapping>();
+        if (info.st_size == 0) return {mapping, nullptr};
+        void* bytes = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (bytes != MAP_FAILED) {
+            mapping->bytes = static_cast<const uint8_t*>(bytes);
+            mapping->size = static_cast<uint64_t>(info.st_size);
+            return {mapping, nullptr};
+        }
+    }
+    return {nullptr, std::move(file)};
 }
 
 // Appends bytes from the file until `bytes` holds `limit` of them or the file ends.
@@ -537,11 +584,14 @@ bool placeComponent(Outline& part, const Component& c, const Outline& parent) {
 // The outline of a composite from its components' outlines: those of composites already
 // resolved (`resolved`) and those of the simple glyphs. Fails when a component is unresolved,
 // a matched point does not exist, or the result exceeds the glyph's or the font's point budget.
+// `resolvedOutline(g)` answers the kept outline of composite g, or null for a glyph that is none.
+template <typename ResolvedOutline>
 std::optional<Outline> resolveComposite(const std::vector<Component>& components, const std::vector<GLYPH>& glyphs,
-                                        const std::vector<std::optional<Outline>>& resolved, size_t& fontPoints) {
+                                        const ResolvedOutline& resolvedOutline, size_t& fontPoints) {
     Outline whole;
     for (const Component& c : components) {
-        Outline part = resolved[c.glyphIndex] ? *resolved[c.glyphIndex] : outlineOfSimpleGlyph(glyphs[c.glyphIndex]);
+        const Outline* resolved = resolvedOutline(c.glyphIndex);
+        Outline part = resolved ? *resolved : outlineOfSimpleGlyph(glyphs[c.glyphIndex]);
         if (!placeComponent(part, c, whole)) return std::nullopt;
         whole.numPoints += part.numPoints;
         if (whole.numPoints > MAX_GLYPH_POINTS || whole.contours.size() + part.contours.size() > MAX_GLYPH_CONTOURS)
@@ -606,11 +656,295 @@ void resolveComposites(std::vector<GLYPH>& glyphs, const std::vector<CompositeDe
                 std::all_of(descriptions[g].components.begin(), descriptions[g].components.end(),
                             [&](const Component& c) { return heights[c.glyphIndex] == 0 || resolved[c.glyphIndex]; });
             if (!componentsResolved) continue;
-            resolved[g] = resolveComposite(descriptions[g].components, glyphs, resolved, fontPoints);
+            resolved[g] = resolveComposite(
+                descriptions[g].components, glyphs,
+                [&resolved](uint16_t c) { return resolved[c] ? &*resolved[c] : nullptr; }, fontPoints);
             if (resolved[g] && (!storeOutline(*resolved[g], glyphs[g]) || !usedAsComponent[g])) resolved[g].reset();
         }
     }
 }
+
+// ---- Decoding one glyph at a time ----------------------------------------------------------
+
+}  // namespace
+
+// What a font read by the reader itself keeps to decode its glyphs later: the file image (kept
+// alive by `owner`), where loca, glyf and hmtx lie in it, and the state of composite resolution.
+class GlyphDecoder {
+public:
+    std::shared_ptr<const void> owner;
+    ByteImage image;
+    uint64_t locaOffset = 0;
+    bool longOffsets = false;
+    uint64_t glyfOffset = 0;
+    uint64_t glyfLength = 0;
+    uint64_t hmtxOffset = 0;
+    uint64_t hmtxLength = 0;
+    uint16_t numGlyphs = 0;
+    uint16_t numberOfHMetrics = 0;
+
+    // Taken at the first composite looked up: every glyph's composite description, the nesting
+    // heights, which composites serve as components, and whether the font-wide budget of
+    // resolved composite points could ever refuse a composite.
+    bool censusTaken = false;
+    bool budgetMayBind = false;
+    std::vector<CompositeDescription> descriptions;
+    std::vector<uint8_t> heights;
+    std::vector<bool> usedAsComponent;
+    // Per composite: whether it was resolved into contours; and the unrounded outlines of those
+    // resolved that serve as components of others.
+    std::vector<uint8_t> outcome;
+    std::map<uint16_t, Outline> outlines;
+    size_t compositePoints = 0;
+    GlyphScratch scratch;
+};
+
+namespace {
+
+constexpr uint8_t OUTCOME_PENDING = 0;
+constexpr uint8_t OUTCOME_RESOLVED = 1;
+constexpr uint8_t OUTCOME_FAILED = 2;
+
+uint32_t locationOf(const GlyphDecoder& d, uint32_t g) {
+    Cursor loca(d.image, d.locaOffset, (uint64_t{d.numGlyphs} + 1) * (d.longOffsets ? 4 : 2));
+    if (d.longOffsets) return loca.seek(4 * uint64_t{g}) ? loca.u32() : 0;
+    return uint32_t{loca.u16At(2 * uint64_t{g})} * 2;
+}
+
+// The bytes of glyph g's description. Locations out of order or past the table leave the
+// glyph's extent unknown: its header is read where the table holds it, its outline is not.
+Cursor glyphData(const GlyphDecoder& d, uint32_t g, bool& empty, bool& extentKnown) {
+    const uint32_t start = locationOf(d, g);
+    const uint32_t end = locationOf(d, g + 1);
+    empty = start == end;  // an empty glyph, such as a space
+    extentKnown = start < end && end <= d.glyfLength;
+    return Cursor(d.image, d.glyfOffset, d.glyfLength).range(start, extentKnown ? end - start : d.glyfLength);
+}
+
+// Decodes glyph g's header and, for a simple glyph, its outline; a composite's components go to
+// `composite`. A glyph whose description is damaged keeps its header and has no contours; a
+// damaged composite also leaves every composite that uses it without contours.
+void decodeGlyph(const GlyphDecoder& d, uint32_t g, GLYPH& glyph, CompositeDescription& composite,
+                 GlyphScratch& scratch) {
+    bool empty = false, extentKnown = false;
+    Cursor data = glyphData(d, g, empty, extentKnown);
+    if (empty) return;
+    const int16_t numberOfContours = data.s16();
+    glyph.xMin = data.s16();
+    glyph.yMin = data.s16();
+    glyph.xMax = data.s16();
+    glyph.yMax = data.s16();
+    if (numberOfContours < 0) {
+        const bool readable = data.ok() && extentKnown && decodeComponents(data, d.numGlyphs, composite.components);
+        composite.kind = readable ? CompositeKind::READABLE : CompositeKind::DAMAGED;
+        if (!readable) composite.components.clear();
+        return;
+    }
+    if (!data.ok() || !extentKnown) return;
+    if (numberOfContours > 0 && decodeSimpleGlyph(data, numberOfContours, glyph, scratch)) accumulateDeltas(glyph);
+}
+
+// Glyph g's horizontal metrics. The glyphs past the last full entry share its advance width
+// (none: 0) and have their left side bearings in the array after the full entries. Metrics
+// that lie past the end of the table read as 0.
+void applyMetrics(const GlyphDecoder& d, uint32_t g, GLYPH& glyph) {
+    Cursor hmtx(d.image, d.hmtxOffset, d.hmtxLength);
+    const uint16_t full = std::min(d.numberOfHMetrics, d.numGlyphs);
+    uint16_t advanceWidth = 0;
+    int16_t leftSideBearing = 0;
+    if (g < full) {
+        if (hmtx.seek(4 * uint64_t{g})) advanceWidth = hmtx.u16();
+        leftSideBearing = hmtx.s16();
+    } else {
+        if (d.numberOfHMetrics > 0 && hmtx.seek(4 * (uint64_t{d.numberOfHMetrics} - 1))) advanceWidth = hmtx.u16();
+        if (hmtx.seek(4 * uint64_t{d.numberOfHMetrics} + 2 * (uint64_t{g} - d.numberOfHMetrics)))
+            leftSideBearing = hmtx.s16();
+    }
+    glyph.advanceWidth = advanceWidth;
+    glyph.leftSideBearing = leftSideBearing;
+    const int rsb = int{advanceWidth} - leftSideBearing - glyph.xMax + glyph.xMin;
+    glyph.rightSideBearing = static_cast<int16_t>(static_cast<uint16_t>(rsb));
+}
+
+// Every glyph of the font in one pass: the simple glyphs, then the composites resolved from
+// them, lowest nesting height first, then the metrics.
+std::vector<GLYPH> decodeAll(const GlyphDecoder& d) {
+    std::vector<GLYPH> glyphs(d.numGlyphs);
+    std::vector<CompositeDescription> composites(d.numGlyphs);
+    GlyphScratch scratch;
+    for (uint32_t g = 0; g < d.numGlyphs; ++g) decodeGlyph(d, g, glyphs[g], composites[g], scratch);
+    // USE_MY_METRICS needs nothing here: every glyph's metrics come from hmtx, which holds the
+    // component's values already.
+    resolveComposites(glyphs, composites);
+    for (uint32_t g = 0; g < d.numGlyphs; ++g) applyMetrics(d, g, glyphs[g]);
+    return glyphs;
+}
+
+// Reads every glyph's composite description, without decoding any outline, and bounds the
+// points that resolving every composite of the font could take: a simple glyph holds at most
+// its last end point + 1 points, a composite at most the sum of its components' bounds and
+// never more than a glyph can number. While that bound stays within the font-wide budget, the
+// budget refuses no composite, whatever order composites are resolved in; then each composite
+// can be resolved on its own, with the result the whole-font pass gives it.
+void takeCensus(GlyphDecoder& d) {
+    d.censusTaken = true;
+    d.descriptions.assign(d.numGlyphs, CompositeDescription{});
+    std::vector<uint64_t> bound(d.numGlyphs, 0);
+    for (uint32_t g = 0; g < d.numGlyphs; ++g) {
+        bool empty = false, extentKnown = false;
+        Cursor data = glyphData(d, g, empty, extentKnown);
+        if (empty) continue;
+        const int16_t numberOfContours = data.s16();
+        data.skip(8);  // the box
+        if (numberOfContours < 0) {
+            CompositeDescription& composite = d.descriptions[g];
+            const bool readable = data.ok() && extentKnown && decodeComponents(data, d.numGlyphs, composite.components);
+            composite.kind = readable ? CompositeKind::READABLE : CompositeKind::DAMAGED;
+            if (!readable) composite.components.clear();
+        } else if (numberOfContours > 0 && data.ok() && extentKnown) {
+            const uint16_t lastEndPoint = data.u16At(10 + 2 * (uint64_t(numberOfContours) - 1));
+            if (data.ok()) bound[g] = uint64_t{lastEndPoint} + 1;
+        }
+    }
+    d.heights = nestingHeights(d.descriptions);
+    d.usedAsComponent.assign(d.numGlyphs, false);
+    for (const CompositeDescription& composite : d.descriptions)
+        for (const Component& c : composite.components) d.usedAsComponent[c.glyphIndex] = true;
+    uint64_t total = 0;
+    for (uint8_t height = 1; height <= MAX_COMPOSITE_NESTING; ++height) {
+        for (uint32_t g = 0; g < d.numGlyphs; ++g) {
+            if (d.heights[g] != height) continue;
+            uint64_t sum = 0;
+            for (const Component& c : d.descriptions[g].components) sum += bound[c.glyphIndex];
+            bound[g] = std::min<uint64_t>(sum, MAX_GLYPH_POINTS);
+            total += bound[g];
+        }
+    }
+    d.budgetMayBind = total > MAX_COMPOSITE_POINTS_IN_FONT;
+    d.outcome.assign(d.numGlyphs, OUTCOME_PENDING);
+}
+
+}  // namespace
+
+// ---- The glyph table -------------------------------------------------------------------------
+
+GlyphTable::GlyphTable(const GlyphTable& other)
+    : records(other.records), decoded(other.decoded),
+      decoder(other.decoder ? std::make_unique<GlyphDecoder>(*other.decoder) : nullptr) {}
+
+GlyphTable::GlyphTable(GlyphTable&&) noexcept = default;
+
+GlyphTable& GlyphTable::operator=(const GlyphTable& other) {
+    if (this != &other) {
+        records = other.records;
+        decoded = other.decoded;
+        decoder = other.decoder ? std::make_unique<GlyphDecoder>(*other.decoder) : nullptr;
+    }
+    return *this;
+}
+
+GlyphTable& GlyphTable::operator=(GlyphTable&&) noexcept = default;
+
+GlyphTable::~GlyphTable() = default;
+
+GlyphTable& GlyphTable::operator=(std::vector<GLYPH> plain) {
+    decoder.reset();
+    decoded.clear();
+    records = std::move(plain);
+    return *this;
+}
+
+GlyphTable& GlyphTable::operator=(std::initializer_list<GLYPH> plain) { return *this = std::vector<GLYPH>(plain); }
+
+size_t GlyphTable::size() const { return decoder ? decoder->numGlyphs : records.size(); }
+
+const GLYPH& GlyphTable::operator[](size_t glyph) const {
+    ensure(glyph);
+    return records[glyph];
+}
+
+GLYPH& GlyphTable::operator[](size_t glyph) {
+    ensure(glyph);
+    return records[glyph];
+}
+
+void GlyphTable::push_back(const GLYPH& glyph) {
+    all();
+    decoder.reset();
+    decoded.clear();
+    records.push_back(glyph);
+}
+
+const std::vector<GLYPH>& GlyphTable::all() const {
+    for (size_t g = 0; g < size(); ++g) ensure(g);
+    return records;
+}
+
+size_t GlyphTable::decodedCount() const {
+    if (!decoder) return records.size();
+    return static_cast<size_t>(std::count(decoded.begin(), decoded.end(), uint8_t{1}));
+}
+
+std::vector<GLYPH> GlyphTable::decodeEveryGlyph() const { return decoder ? decodeAll(*decoder) : records; }
+
+void GlyphTable::ensure(size_t glyph) const {
+    if (!decoder || glyph >= decoder->numGlyphs) return;
+    GlyphDecoder& d = *decoder;
+    if (records.empty()) {
+        records.resize(d.numGlyphs);
+        decoded.assign(d.numGlyphs, 0);
+    }
+    if (decoded[glyph]) return;
+    decoded[glyph] = 1;
+    const auto g = static_cast<uint16_t>(glyph);
+    GLYPH& record = records[g];
+    CompositeDescription composite;
+    decodeGlyph(d, g, record, composite, d.scratch);
+    applyMetrics(d, g, record);
+    if (composite.kind == CompositeKind::NONE) return;
+    if (!d.censusTaken) takeCensus(d);
+    if (d.budgetMayBind) {
+        // The budget may refuse composites, as the whole-font pass meets them: that pass decides
+        // every record still waiting (records already decoded are simple glyphs, the same in
+        // both). No record moves, so references to records stay valid.
+        std::vector<GLYPH> every = decodeAll(d);
+        for (size_t k = 0; k < every.size(); ++k) {
+            if (decoded[k] && k != glyph) continue;
+            records[k] = std::move(every[k]);
+            decoded[k] = 1;
+        }
+        return;
+    }
+    // A composite on its own: its components first (composites among them resolve the same way;
+    // their nesting height is below its own, so the recursion is at most as deep as the
+    // nesting bound), then the composite from their outlines.
+    if (d.heights[g] == UNRESOLVABLE) {
+        d.outcome[g] = OUTCOME_FAILED;
+        return;
+    }
+    for (const Component& c : d.descriptions[g].components) ensure(c.glyphIndex);
+    for (const Component& c : d.descriptions[g].components) {
+        if (d.heights[c.glyphIndex] != 0 && d.outcome[c.glyphIndex] != OUTCOME_RESOLVED) {
+            d.outcome[g] = OUTCOME_FAILED;
+            return;
+        }
+    }
+    std::optional<Outline> whole = resolveComposite(
+        d.descriptions[g].components, records,
+        [&d](uint16_t c) {
+            const auto kept = d.outlines.find(c);
+            return kept == d.outlines.end() ? nullptr : &kept->second;
+        },
+        d.compositePoints);
+    if (!whole || !storeOutline(*whole, record)) {
+        d.outcome[g] = OUTCOME_FAILED;
+        return;
+    }
+    d.outcome[g] = OUTCOME_RESOLVED;
+    if (d.usedAsComponent[g]) d.outlines.emplace(g, std::move(*whole));
+}
+
+namespace {
 
 // ---- Character map lookups ---------------------------------------------------------------------
 
@@ -717,6 +1051,23 @@ void TTFont::load(const std::string* fileName, const std::string* fontPath) {
         processKerningTable();
         status = ERR_NONE;
     }
+    // The glyph decoder keeps the image (a mapped file, or the bytes given); nothing else needs it.
+    if (status == ERR_NONE && glyphs.decoder) {
+        GlyphDecoder& decoder = *glyphs.decoder;
+        const uint64_t stored = heldSize();
+        if (mapping) {
+            decoder.image = ByteImage{mapping->bytes, stored, std::max(fontDataSize, stored)};
+            decoder.owner = mapping;
+        } else {
+            auto kept = std::make_shared<const std::vector<uint8_t>>(std::move(fontData));
+            decoder.image = ByteImage{kept->data(), stored, std::max(fontDataSize, stored)};
+            decoder.owner = std::move(kept);
+        }
+    } else if (glyphs.decoder) {
+        glyphs = GlyphTable();
+    }
+    mapping.reset();
+    mappedStored = 0;
     fontData.clear();
     fontData.shrink_to_fit();
     fontDataSize = 0;
@@ -750,57 +1101,74 @@ std::string nonFontKind(const ByteImage& image) {
 }  // namespace
 
 void TTFont::readFontData(const std::string& fileName, const std::string& fontPath) {
-    FilePtr file;
+    OpenedFile file;
     // Each directory of the path (entries end at ';' or ':'), then the name as given.
     if (!fontPath.empty()) {
         size_t begin = 0;
-        while (!file) {
+        while (!file.opened()) {
             const size_t end = fontPath.find_first_of(";:", begin);
             const std::string entry = fontPath.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
             file = openFontFile(entry + "/" + fileName);
-            if (file) filePath = entry + "/" + fileName;
+            if (file.opened()) filePath = entry + "/" + fileName;
             if (end == std::string::npos) break;
             begin = end + 1;
         }
     }
-    if (!file) {
+    if (!file.opened()) {
         file = openFontFile(fileName);
         filePath = fileName;
     }
-    if (!file) {
+    if (!file.opened()) {
         filePath.clear();
         status = ERR_OPEN_FAILED;
         return;
     }
+    mapping = file.mapping;
+    mappedStored = 0;
+    // Reads the file up to `limit` bytes: a mapped file only counts them as read.
+    auto readTo = [&](uint64_t limit) {
+        if (file.mapping) {
+            mappedStored = std::max(mappedStored, std::min(limit, file.mapping->size));
+        } else {
+            readUpTo(file.stream.get(), fontData, limit);
+        }
+    };
+    auto imageSized = [this](uint64_t size) {
+        return ByteImage{heldBytes(), heldSize(), std::max(size, heldSize())};
+    };
 
     // The offset table and the directory first: they say how much of the file can matter. The
-    // file is kept up to the end of the farthest table decoded (a file whose tables lie apart
+    // file is read up to the end of the farthest table decoded (a file whose tables lie apart
     // loads); the bytes it lacks up to the packed size read as 0xFF without being stored.
     // A collection's header comes first and points to the face's offset table.
     fontData.clear();
-    readUpTo(file.get(), fontData, OFFSET_TABLE_SIZE);
-    const ByteImage header = imageOf(fontData, OFFSET_TABLE_SIZE);
+    readTo(OFFSET_TABLE_SIZE);
+    const ByteImage header = imageSized(OFFSET_TABLE_SIZE);
     Cursor collection(header, 0, COLLECTION_HEADER_SIZE);
     if (collection.u32() == TAG_TTCF) {
         collection.seek(8);
         const uint32_t faces = collection.u32();
-        readUpTo(file.get(), fontData, COLLECTION_HEADER_SIZE + 4 * uint64_t{std::min(faces, face.index + 1)});
+        readTo(COLLECTION_HEADER_SIZE + 4 * uint64_t{std::min(faces, face.index + 1)});
     }
     locateFace();
     if (status != ERR_NONE) return;
-    readUpTo(file.get(), fontData, faceOffset + OFFSET_TABLE_SIZE);
-    const ByteImage offsetTable = imageOf(fontData, faceOffset + OFFSET_TABLE_SIZE);
+    readTo(faceOffset + OFFSET_TABLE_SIZE);
+    const ByteImage offsetTable = imageSized(faceOffset + OFFSET_TABLE_SIZE);
     const auto tables = static_cast<uint16_t>((offsetTable.at(faceOffset + 4) << 8) | offsetTable.at(faceOffset + 5));
     const uint64_t directoryEnd = faceOffset + OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * tables;
-    readUpTo(file.get(), fontData, directoryEnd);
-    const DirectoryExtent extent = measureDirectory(imageOf(fontData, 0), faceOffset);
-    readUpTo(file.get(), fontData, std::max(directoryEnd, extent.farthestEnd));
+    readTo(directoryEnd);
+    const DirectoryExtent extent = measureDirectory(imageSized(0), faceOffset);
+    readTo(std::max(directoryEnd, extent.farthestEnd));
     measureFontData();
 }
 
+const uint8_t* TTFont::heldBytes() const { return mapping ? mapping->bytes : fontData.data(); }
+
+uint64_t TTFont::heldSize() const { return mapping ? mappedStored : fontData.size(); }
+
 void TTFont::locateFace() {
     status = ERR_NONE;
-    const ByteImage image = imageOf(fontData, 0);
+    const ByteImage image{heldBytes(), heldSize(), heldSize()};
     Cursor header(image, 0, std::max<uint64_t>(image.size, COLLECTION_HEADER_SIZE));
     if (header.u32() != TAG_TTCF) {
         faceOffset = 0;
@@ -826,15 +1194,15 @@ void TTFont::locateFace() {
 void TTFont::measureFontData() {
     locateFace();
     if (status != ERR_NONE) return;
-    const DirectoryExtent extent = measureDirectory(imageOf(fontData, 0), faceOffset);
+    const DirectoryExtent extent = measureDirectory(ByteImage{heldBytes(), heldSize(), heldSize()}, faceOffset);
     numTables = extent.numTables;
-    fontDataSize = std::max<uint64_t>(extent.packedSize, fontData.size());
+    fontDataSize = std::max<uint64_t>(extent.packedSize, heldSize());
     status = ERR_NONE;
 }
 
 void TTFont::getTableDirEntry(uint32_t tableTag, uint32_t& tableChecksum, uint32_t& tableOffset,
                               uint32_t& tableLength) {
-    Cursor directory(imageOf(fontData, fontDataSize), faceOffset, OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * numTables);
+    Cursor directory(ByteImage{heldBytes(), heldSize(), std::max(fontDataSize, heldSize())}, faceOffset, OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * numTables);
     for (uint16_t i = 0; i < numTables; ++i) {
         directory.seek(OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * i);
         if (directory.u32() != tableTag) continue;
@@ -917,7 +1285,7 @@ void TTFont::processFontHeaderTable() {
         status = ERR_BAD_FONT;
         return;
     }
-    Cursor head(imageOf(fontData, fontDataSize), offset, length);
+    Cursor head(ByteImage{heldBytes(), heldSize(), std::max(fontDataSize, heldSize())}, offset, length);
     unitsPerEm = head.u16At(18);
     xMin = head.s16At(36);
     yMin = head.s16();
@@ -935,7 +1303,7 @@ void TTFont::processMaximumProfileTable() {
         status = ERR_BAD_FONT;
         return;
     }
-    Cursor maxp(imageOf(fontData, fontDataSize), offset, length);
+    Cursor maxp(ByteImage{heldBytes(), heldSize(), std::max(fontDataSize, heldSize())}, offset, length);
     numGlyphs = maxp.u16At(4);
     status = ERR_NONE;
 }
@@ -955,7 +1323,7 @@ std::optional<std::string>* TTFont::nameMember(uint16_t nameID) {
 void TTFont::processNamingTable() {
     uint32_t offset = 0, length = 0;
     if (!findTable(TAG_NAME, offset, length)) return;
-    Cursor name(imageOf(fontData, fontDataSize), offset, length);
+    Cursor name(ByteImage{heldBytes(), heldSize(), std::max(fontDataSize, heldSize())}, offset, length);
     const uint16_t count = name.u16At(2);
     const uint16_t storage = name.u16();
     for (uint16_t i = 0; i < count; ++i) {
@@ -988,7 +1356,7 @@ void TTFont::processIndexToLocationTable() {
         status = ERR_BAD_FONT;
         return;
     }
-    Cursor loca(imageOf(fontData, fontDataSize), offset, length);
+    Cursor loca(ByteImage{heldBytes(), heldSize(), std::max(fontDataSize, heldSize())}, offset, length);
     glyphLocations.assign(entries, 0);
     for (uint32_t& location : glyphLocations) location = longOffsets ? loca.u32() : uint32_t{loca.u16()} * 2;
     status = ERR_NONE;
@@ -1001,7 +1369,7 @@ void TTFont::processHorizontalHeaderTable() {
         status = ERR_BAD_FONT;
         return;
     }
-    Cursor hhea(imageOf(fontData, fontDataSize), offset, length);
+    Cursor hhea(ByteImage{heldBytes(), heldSize(), std::max(fontDataSize, heldSize())}, offset, length);
     ascender = hhea.s16At(4);
     descender = hhea.s16();
     lineGap = hhea.s16();
@@ -1012,9 +1380,18 @@ void TTFont::processHorizontalHeaderTable() {
 void TTFont::processHorizontalMetricsTable() {
     uint32_t offset = 0, length = 0;
     if (!findTable(TAG_HMTX, offset, length)) return;
-    // Metrics go into the glyph records; every glyph has one, decoded outline or not.
-    glyphs.resize(numGlyphs);
-    Cursor hmtx(imageOf(fontData, fontDataSize), offset, length);
+    if (glyphs.decoder) {
+        // The glyph decoder reads each glyph's metrics with its outline.
+        glyphs.decoder->hmtxOffset = offset;
+        glyphs.decoder->hmtxLength = length;
+        glyphs.decoder->numberOfHMetrics = numberOfHMetrics;
+        status = ERR_NONE;
+        return;
+    }
+    // Metrics go into the glyph records; every glyph has one.
+    std::vector<GLYPH>& records = glyphs.records;
+    records.resize(numGlyphs);
+    Cursor hmtx(ByteImage{heldBytes(), heldSize(), std::max(fontDataSize, heldSize())}, offset, length);
     // Metrics that lie past the end of the table read as 0.
     auto setMetrics = [](GLYPH& g, uint16_t advanceWidth, int16_t leftSideBearing) {
         g.advanceWidth = advanceWidth;
@@ -1025,15 +1402,15 @@ void TTFont::processHorizontalMetricsTable() {
     const uint16_t full = std::min(numberOfHMetrics, numGlyphs);
     for (uint16_t g = 0; g < full; ++g) {
         const uint16_t advanceWidth = hmtx.u16();
-        setMetrics(glyphs[g], advanceWidth, hmtx.s16());
+        setMetrics(records[g], advanceWidth, hmtx.s16());
     }
     // The remaining glyphs share the last full entry's advance width (none: 0).
     if (numberOfHMetrics < numGlyphs) {
-        const uint16_t lastAdvance = numberOfHMetrics > 0 ? glyphs[numberOfHMetrics - 1].advanceWidth : 0;
-        for (uint32_t g = numberOfHMetrics; g < numGlyphs; ++g) setMetrics(glyphs[g], lastAdvance, hmtx.s16());
+        const uint16_t lastAdvance = numberOfHMetrics > 0 ? records[numberOfHMetrics - 1].advanceWidth : 0;
+        for (uint32_t g = numberOfHMetrics; g < numGlyphs; ++g) setMetrics(records[g], lastAdvance, hmtx.s16());
     }
     // At variation settings the stored metrics are those of the default instance.
-    if (harfBuzz && (!face.variation.empty() || !face.instance.empty())) FillGlyphMetrics(*harfBuzz, glyphs);
+    if (harfBuzz && (!face.variation.empty() || !face.instance.empty())) FillGlyphMetrics(*harfBuzz, records);
     status = ERR_NONE;
 }
 
@@ -1042,7 +1419,7 @@ void TTFont::processHorizontalMetricsTable() {
 void TTFont::processCharacterMappingTable() {
     uint32_t offset = 0, length = 0;
     if (!findTable(TAG_CMAP, offset, length)) return;
-    Cursor cmap(imageOf(fontData, fontDataSize), offset, length);
+    Cursor cmap(ByteImage{heldBytes(), heldSize(), std::max(fontDataSize, heldSize())}, offset, length);
     const uint16_t records = cmap.u16At(2);
     std::optional<uint32_t> subtable;
     // A symbol font's only Microsoft map is the symbol map (3, 0); it stands in for (3, 1).
@@ -1080,45 +1457,24 @@ void TTFont::processCharacterMappingTable() {
 
 void TTFont::processGlyphDataTable() {
     if (harfBuzz) {
-        glyphs.assign(numGlyphs, GLYPH{});
-        FillGlyphOutlines(*harfBuzz, !hasTable(TAG_GLYF), glyphs);
+        glyphs.records.assign(numGlyphs, GLYPH{});
+        FillGlyphOutlines(*harfBuzz, !hasTable(TAG_GLYF), glyphs.records);
         return;
     }
     uint32_t offset = 0, length = 0;
     if (!findTable(TAG_GLYF, offset, length)) return;
-    Cursor glyf(imageOf(fontData, fontDataSize), offset, length);
-    glyphs.assign(numGlyphs, GLYPH{});
-    std::vector<CompositeDescription> composites(numGlyphs);
-    GlyphScratch scratch;
-    for (uint32_t g = 0; g < numGlyphs; ++g) {
-        const uint32_t start = glyphLocations[g];
-        const uint32_t end = glyphLocations[g + 1];
-        if (start == end) continue;  // an empty glyph, such as a space
-        // Locations out of order or past the table leave the glyph's extent unknown: its header
-        // is read where the table holds it, its outline is not.
-        const bool extentKnown = start < end && end <= length;
-        Cursor data = glyf.range(start, extentKnown ? end - start : length);
-        GLYPH& glyph = glyphs[g];
-        const int16_t numberOfContours = data.s16();
-        glyph.xMin = data.s16();
-        glyph.yMin = data.s16();
-        glyph.xMax = data.s16();
-        glyph.yMax = data.s16();
-        // A glyph whose description is damaged keeps its header and has no contours; a damaged
-        // composite also leaves every composite that uses it without contours.
-        if (numberOfContours < 0) {
-            CompositeDescription& composite = composites[g];
-            const bool readable = data.ok() && extentKnown && decodeComponents(data, numGlyphs, composite.components);
-            composite.kind = readable ? CompositeKind::READABLE : CompositeKind::DAMAGED;
-            if (!readable) composite.components.clear();
-            continue;
-        }
-        if (!data.ok() || !extentKnown) continue;
-        if (numberOfContours > 0 && decodeSimpleGlyph(data, numberOfContours, glyph, scratch)) accumulateDeltas(glyph);
-    }
-    // Composites are resolved once every simple glyph is decoded. USE_MY_METRICS needs nothing
-    // here: every glyph's metrics come from hmtx, which holds the component's values already.
-    resolveComposites(glyphs, composites);
+    uint32_t locaOffset = 0, locaLength = 0;
+    findTable(TAG_LOCA, locaOffset, locaLength);  // found and checked by the loca step
+    // No glyph is decoded here: the decoder, completed with the metrics, decodes each one when
+    // it is first asked for.
+    auto decoder = std::make_unique<GlyphDecoder>();
+    decoder->locaOffset = locaOffset;
+    decoder->longOffsets = indexToLocFormat != 0;
+    decoder->glyfOffset = offset;
+    decoder->glyfLength = length;
+    decoder->numGlyphs = numGlyphs;
+    glyphs = GlyphTable();
+    glyphs.decoder = std::move(decoder);
     status = ERR_NONE;
 }
 
@@ -1126,7 +1482,7 @@ void TTFont::processKerningTable() {
     kernPairs.clear();
     uint32_t offset = 0, length = 0;
     if (!findTable(TAG_KERN, offset, length)) return;
-    Cursor kern(imageOf(fontData, fontDataSize), offset, length);
+    Cursor kern(ByteImage{heldBytes(), heldSize(), std::max(fontDataSize, heldSize())}, offset, length);
     // Only the first subtable is read, and only as a plain list of pairs.
     kern.seek(8);
     const uint8_t format = kern.u8();
@@ -1212,7 +1568,7 @@ uint16_t TTFont::NumPoints(uint16_t glyph, uint16_t contour) const {
 }
 
 namespace {
-const POINT* pointAt(const std::vector<GLYPH>& glyphs, uint16_t glyph, uint16_t contour, uint16_t point,
+const POINT* pointAt(const GlyphTable& glyphs, uint16_t glyph, uint16_t contour, uint16_t point,
                      uint16_t numPoints) {
     if (point >= numPoints) return nullptr;
     return &glyphs[glyph].contours[contour].points[point];

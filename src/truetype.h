@@ -1,13 +1,15 @@
-// The font reader: decodes every table the program needs while the font is constructed and then
-// answers every question from its own members. TrueType outlines (glyf) at their default
-// settings are decoded by the reader itself; the outlines of CFF and CFF2 fonts, and those of a
+// The font reader: decodes the font-wide tables the program needs while the font is constructed
+// and answers every question from its own members. TrueType outlines (glyf) at their default
+// settings are decoded by the reader itself, each glyph when it is first asked for; the outlines of CFF and CFF2 fonts, and those of a
 // variable font at variation settings, are drawn through HarfBuzz into the same glyph records,
 // while the other tables (names, character maps, metrics, kerning) are decoded here for every
 // font. Filling the one record keeps the builders and the layout unaware of the source.
 #ifndef AMBREL_TRUETYPE_H
 #define AMBREL_TRUETYPE_H
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +34,51 @@ public:
 };
 
 class HarfBuzzFont;
+class FileMapping;
+class GlyphDecoder;
+
+// The glyph records of a font. Records filled by hand or drawn through HarfBuzz are held as
+// they are; a font read by the reader itself decodes a glyph's record (outline, box and metrics)
+// the first time any accessor asks for it, so that opening a font costs nothing per glyph.
+// Decoding happens behind const accessors: the records are a cache (single-threaded use).
+// A reference to a record stays valid while the table is not assigned or appended to.
+class GlyphTable {
+public:
+    GlyphTable() = default;
+    GlyphTable(const GlyphTable& other);
+    GlyphTable(GlyphTable&&) noexcept;
+    GlyphTable& operator=(const GlyphTable& other);
+    GlyphTable& operator=(GlyphTable&&) noexcept;
+    ~GlyphTable();
+    GlyphTable& operator=(std::vector<GLYPH> plain);
+    GlyphTable& operator=(std::initializer_list<GLYPH> plain);
+
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    const GLYPH& operator[](size_t glyph) const;
+    GLYPH& operator[](size_t glyph);
+    // Appends a record, after decoding every glyph still waiting.
+    void push_back(const GLYPH& glyph);
+    // Every record, all decoded.
+    const std::vector<GLYPH>& all() const;
+    std::vector<GLYPH>::const_iterator begin() const { return all().begin(); }
+    std::vector<GLYPH>::const_iterator end() const { return all().end(); }
+    // How many records have been decoded so far (all of them when none waits).
+    size_t decodedCount() const;
+    // The records as decoding every glyph of the font in one pass gives them, computed afresh
+    // without touching the cache (the same as all() for records not read by the reader itself).
+    std::vector<GLYPH> decodeEveryGlyph() const;
+
+    // The records; those of a font read by the reader itself are allocated at the first lookup.
+    mutable std::vector<GLYPH> records;
+    // Per record: whether it is decoded (empty while none is, or when none waits).
+    mutable std::vector<uint8_t> decoded;
+    // The glyph data still to be decoded from; null when every record is final.
+    mutable std::unique_ptr<GlyphDecoder> decoder;
+
+    // Decodes the record of `glyph` if it waits.
+    void ensure(size_t glyph) const;
+};
 
 class TTFont {
 public:
@@ -69,7 +116,7 @@ public:
     int16_t GlyphXMax(uint16_t glyph) const;
     int16_t GlyphYMax(uint16_t glyph) const;
 
-    std::vector<GLYPH> glyphs;
+    GlyphTable glyphs;
     std::vector<uint8_t> cmapData;
     std::vector<uint32_t> glyphLocations;
     std::vector<KERNPAIR> kernPairs;
@@ -111,9 +158,14 @@ public:
     std::shared_ptr<HarfBuzzFont> harfBuzz;
 
 private:
-    // The file image: the file's bytes, which exist only while the font is being constructed.
-    // Bytes from the end of the stored file up to `fontDataSize` read as 0xFF.
+    // The file image. A font file is mapped read-only (a pipe or device is read into
+    // `fontData`); a font given as an image keeps it in `fontData`. While the font is being
+    // constructed only the first `mappedStored` bytes of the mapping count as read, as far as a
+    // stream would have been read; bytes from there up to `fontDataSize` read as 0xFF. The
+    // glyph decoder keeps the image after construction; every other table is decoded by then.
     std::vector<uint8_t> fontData;
+    std::shared_ptr<const FileMapping> mapping;
+    uint64_t mappedStored = 0;
     uint64_t fontDataSize = 0;
     // Where the face's offset table starts: 0, or the face's entry in a collection's header.
     uint64_t faceOffset = 0;
@@ -122,6 +174,9 @@ private:
 
     // Runs the loading steps in order, stopping at the first failure, then drops the image.
     void load(const std::string* fileName, const std::string* fontPath);
+    // The bytes of the image read so far.
+    const uint8_t* heldBytes() const;
+    uint64_t heldSize() const;
     void readFontData(const std::string& fileName, const std::string& fontPath);
     // Reads numTables and sizes the image from its offset table and table directory.
     void measureFontData();

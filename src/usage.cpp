@@ -40,6 +40,17 @@ constexpr UsageEntry FONT_ENTRIES[] = {
     {"string", "TEXT", nullptr, "a line of text to generate instead of one character"},
 };
 
+constexpr UsageEntry TEXT_ENTRIES[] = {
+    {"text-file", "FILE", nullptr, "read the string from a UTF-8 file"},
+    {"line-spacing", "NUMBER", "1", "line distance, times the font's line height"},
+    {"tracking", "NUMBER", "0", "added after every character of a line but the last"},
+    {"shaping", nullptr, "OFF", "shape lines with HarfBuzz, order directions with FriBidi"},
+    {"direction", nullptr, nullptr, "direction of every shaped line [from the text]"},
+    {"script", "TAG", nullptr, "ISO 15924 script of the shaped text"},
+    {"text-language", "TAG", nullptr, "BCP 47 language of the shaped text"},
+    {"features", "LIST", nullptr, "HarfBuzz features, such as -liga,+smcp,kern=0"},
+};
+
 constexpr UsageEntry OUTPUT_ENTRIES[] = {
     {"output", "FILE", "ambrel.inc", "file written"},
     {"output-path", "DIR", nullptr, "directory of the file written"},
@@ -111,6 +122,7 @@ constexpr UsageGroup group(const char* title, const UsageEntry (&entries)[N]) {
 
 constexpr UsageGroup GROUPS[] = {
     group("Font and characters", FONT_ENTRIES),
+    group("Text", TEXT_ENTRIES),
     group("Output file", OUTPUT_ENTRIES),
     group("Shape and placement", SHAPE_ENTRIES),
     group("Parts of the solid", PART_ENTRIES),

@@ -173,6 +173,9 @@ void CheckDamagedFont(const Damaged& damaged) {
         if (CheckRun(dir, damaged.what, {std::string("format=") + format, std::string("string=") + STRING})) return;
         if (::testing::Test::HasFailure()) return;
     }
+    // Shaping reads the same damaged file through HarfBuzz.
+    CheckRun(dir, damaged.what, {"shaping=ON", std::string("string=") + STRING});
+    if (::testing::Test::HasFailure()) return;
     size_t f = 0;
     for (const char* character : CHARACTERS) {
         CheckRun(dir, damaged.what, {std::string("format=") + FORMATS[f++ % 6], std::string("char=") + character});

@@ -4,9 +4,12 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -29,6 +32,47 @@ size_t tableOffset(const Bytes& font, const std::string& tag) {
             return (size_t{font[e + 8]} << 24) | (size_t{font[e + 9]} << 16) | (size_t{font[e + 10]} << 8) | font[e + 11];
     }
     throw std::logic_error("no table " + tag);
+}
+
+// Every field of two glyph records agrees.
+void expectSameRecord(const GLYPH& got, const GLYPH& want, size_t g) {
+    SCOPED_TRACE(testing::Message() << "glyph " << g);
+    EXPECT_EQ(got.numberOfContours, want.numberOfContours);
+    EXPECT_EQ(std::make_tuple(got.xMin, got.yMin, got.xMax, got.yMax),
+              std::make_tuple(want.xMin, want.yMin, want.xMax, want.yMax));
+    EXPECT_EQ(std::make_tuple(got.advanceWidth, got.leftSideBearing, got.rightSideBearing),
+              std::make_tuple(want.advanceWidth, want.leftSideBearing, want.rightSideBearing));
+    ASSERT_EQ(got.contours.size(), want.contours.size());
+    for (size_t k = 0; k < got.contours.size(); ++k) {
+        const std::vector<POINT>& a = got.contours[k].points;
+        const std::vector<POINT>& b = want.contours[k].points;
+        ASSERT_EQ(a.size(), b.size()) << "contour " << k;
+        for (size_t j = 0; j < a.size(); ++j)
+            ASSERT_EQ(std::make_tuple(a[j].x, a[j].y, a[j].type), std::make_tuple(b[j].x, b[j].y, b[j].type))
+                << "contour " << k << " point " << j;
+    }
+}
+
+// A freshly opened font has decoded no glyph; looking its glyphs up one at a time, the last
+// first (so that composites come before their components), gives every glyph the record that
+// decoding the whole font in one pass gives it.
+void expectLazyMatchesEager(TTFont& font) {
+    ASSERT_EQ(font.glyphs.decodedCount(), 0u);
+    ASSERT_EQ(font.glyphs.size(), font.numGlyphs);
+    const std::vector<GLYPH> eager = font.glyphs.decodeEveryGlyph();
+    ASSERT_EQ(font.glyphs.decodedCount(), 0u);
+    ASSERT_EQ(eager.size(), font.glyphs.size());
+    for (size_t g = eager.size(); g-- > 0;) {
+        expectSameRecord(font.glyphs[g], eager[g], g);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+    EXPECT_EQ(font.glyphs.decodedCount(), eager.size());
+}
+
+void expectLazyMatchesEager(const Bytes& bytes) {
+    TTFont font = loadMs(bytes);
+    ASSERT_EQ(font.status, ERR_NONE);
+    expectLazyMatchesEager(font);
 }
 
 }  // namespace
@@ -836,6 +880,7 @@ TEST(CompositeGlyphs, ComponentsArePlacedTransformedAndRounded) {
         composites.back().xMin = -7, composites.back().yMin = -8, composites.back().xMax = 9, composites.back().yMax = 10;
         TTFont font = loadMs(compositeFont(composites).build());
         ASSERT_EQ(font.status, ERR_NONE);
+        expectLazyMatchesEager(compositeFont(composites).build());
         const auto g = static_cast<uint16_t>(kFirstComposite + composites.size() - 1);
         EXPECT_EQ(contoursOf(font, g), c.contours);
         EXPECT_EQ(font.glyphs[g].contours.size(), c.contours.size());
@@ -860,6 +905,7 @@ TEST(CompositeGlyphs, SixteenNestedLevelsResolveAndSeventeenDoNot) {
     }
     TTFont font = loadMs(compositeFont(chain).build());
     ASSERT_EQ(font.status, ERR_NONE);
+    expectLazyMatchesEager(compositeFont(chain).build());
     for (int height = 1; height <= kLevels; ++height) {
         SCOPED_TRACE(testing::Message() << "nesting height " << height);
         const auto g = static_cast<uint16_t>(kFirstComposite + kLevels - height);
@@ -925,6 +971,7 @@ TEST(CompositeGlyphs, DamagedCompositesHaveNoOutline) {
             if (g.composite) g.xMin = 1, g.yMin = 2, g.xMax = 3, g.yMax = 4;
         TTFont font = loadMs(desc.build());
         ASSERT_EQ(font.status, ERR_NONE);
+        expectLazyMatchesEager(desc.build());
         for (uint16_t g : c.withoutOutline) {
             EXPECT_EQ(font.NumContours(g), 0) << "glyph " << g;
             EXPECT_TRUE(font.glyphs[g].contours.empty()) << "glyph " << g;
@@ -955,6 +1002,20 @@ TEST(CompositeGlyphs, PointBudgetsOfAGlyphAndOfTheFont) {
     }
     EXPECT_EQ(font.PointX(kFirstComposite + 2, 0, 65534), 8);
     EXPECT_EQ(font.NumContours(kFirstComposite + 2 + 256), 0);
+}
+
+// The font-wide budget refuses the composites that the whole-font pass meets after it is spent,
+// whichever glyph is asked for first: here the last composite, before any other.
+TEST(CompositeGlyphs, TheFontBudgetDoesNotDependOnTheOrderOfLookups) {
+    GlyphDef big;
+    big.contours = {Contour(65535, Pt{7, 8})};
+    std::vector<GlyphDef> composites = {big};
+    for (int i = 0; i < 257; ++i) composites.push_back(compositeGlyph({offset(kFirstComposite, 1, 1)}));
+    TTFont font = loadMs(compositeFont(composites).build());
+    ASSERT_EQ(font.status, ERR_NONE);
+    EXPECT_EQ(font.NumContours(kFirstComposite + 257), 0);
+    EXPECT_EQ(font.NumPoints(kFirstComposite + 256, 0), 65535);
+    EXPECT_EQ(font.NumPoints(kFirstComposite + 1, 0), 65535);
 }
 
 // ---- Kerning -----------------------------------------------------------------------------------
@@ -1066,6 +1127,80 @@ TEST(AnyDamage, EveryByteAndEveryLength) {
         }
     }
 }
+
+// ---- Glyphs decoded when first asked for ------------------------------------------------------
+
+// Opening a font decodes no glyph, whatever its size; a lookup decodes the glyph asked for (and,
+// for a composite, its components) and nothing else.
+TEST(LazyGlyphLookup, OpeningDecodesNoGlyph) {
+    const std::string dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(dejaVu)) GTEST_SKIP() << dejaVu << " is not installed";
+    TTFont font(dejaVu, "", MS);
+    ASSERT_EQ(font.status, ERR_NONE);
+    EXPECT_EQ(font.glyphs.decodedCount(), 0u);
+    EXPECT_EQ(font.glyphs.size(), font.numGlyphs);
+    const uint16_t a = font.getGlyphIndex('A');
+    EXPECT_GT(font.NumContours(a), 0);
+    EXPECT_EQ(font.glyphs.decodedCount(), 1u);
+    // A-grave is a composite of A and the grave accent: the three records are decoded.
+    const uint16_t aGrave = font.getGlyphIndex(0xC0);
+    EXPECT_EQ(font.NumContours(aGrave), font.NumContours(a) + 1);
+    EXPECT_EQ(font.glyphs.decodedCount(), 3u);
+    // Metrics and boxes come with the record.
+    const uint16_t b = font.getGlyphIndex('B');
+    EXPECT_GT(font.GlyphXMax(b), font.GlyphXMin(b));
+    EXPECT_EQ(font.glyphs.decodedCount(), 4u);
+    // A copy of the font decodes on its own.
+    const TTFont copy = font;
+    EXPECT_EQ(copy.NumContours(font.getGlyphIndex('C')), font.NumContours(font.getGlyphIndex('C')));
+}
+
+// Every glyph of real fonts, looked up one at a time, against the whole-font pass: from the
+// mapped file, and from an image whose glyph data is damaged at seeded random places.
+struct LazyFontCase {
+    const char* name;
+    const char* path;
+    bool damaged;
+};
+
+void PrintTo(const LazyFontCase& c, std::ostream* out) { *out << c.name; }
+
+class LazyGlyphs : public testing::TestWithParam<LazyFontCase> {};
+
+TEST_P(LazyGlyphs, EveryGlyphAsTheWholeFontPassGivesIt) {
+    const LazyFontCase& c = GetParam();
+    if (!std::filesystem::exists(c.path)) GTEST_SKIP() << c.path << " is not installed";
+    if (!c.damaged) {
+        TTFont font(c.path, "", MS);
+        ASSERT_EQ(font.status, ERR_NONE);
+        expectLazyMatchesEager(font);
+        return;
+    }
+    std::ifstream in(c.path, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t glyf = tableOffset(bytes, "glyf");
+    const size_t loca = tableOffset(bytes, "loca");
+    ASSERT_LT(glyf, bytes.size());
+    std::mt19937 random(17);
+    // Bytes of glyph descriptions (flags, counts, component records) and a few locations.
+    for (int i = 0; i < 3000; ++i) bytes[glyf + random() % std::min<size_t>(bytes.size() - glyf, 400000)] = uint8_t(random());
+    for (int i = 0; i < 40; ++i) bytes[loca + random() % 8000] = uint8_t(random());
+    expectLazyMatchesEager(bytes);
+    // The damage reached outlines: some glyphs differ from the intact font's.
+    TTFont intact(c.path, "", MS);
+    TTFont damaged = loadMs(bytes);
+    size_t changed = 0;
+    for (uint16_t g = 0; g < intact.numGlyphs && g < damaged.numGlyphs; ++g)
+        if (intact.NumContours(g) != damaged.NumContours(g)) ++changed;
+    EXPECT_GT(changed, 20u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealFonts, LazyGlyphs,
+    testing::Values(LazyFontCase{"DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", false},
+                    LazyFontCase{"FreeSerif", "/usr/share/fonts/truetype/freefont/FreeSerif.ttf", false},
+                    LazyFontCase{"DejaVuSansDamaged", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", true}),
+    [](const testing::TestParamInfo<LazyFontCase>& param) { return std::string(param.param.name); });
 
 // ---- DejaVu Sans against fontTools -------------------------------------------------------------
 
