@@ -89,6 +89,7 @@ public:
     std::string objectName = "AMBREL_OBJECT";
     uint16_t outputFormat = POV;
     uint16_t bevelType = FLAT;
+    uint16_t bevelSegments = 1;               // bands along a quarter circle; 0 or 1: one chamfer
     uint16_t triangleType = SMOOTH;
     double depth = 0.2;
     uint16_t xPosition = CENTER;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -560,8 +561,21 @@ bool edgesClash(const InsetEdge& e, const InsetEdge& f) {
 
 bool finite(const VECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
+// Whether every inset edge runs the way its outline edge runs. The inset of a short edge between
+// two sharp corners can run backwards while the inset loop stays simple; the band quad between
+// the two edges then twists and folds over itself.
+bool keepsEdgeDirections(const std::vector<VECTOR>& outline, const std::vector<VECTOR>& inset) {
+    const size_t n = outline.size();
+    for (size_t j = 0; j < n; ++j) {
+        const size_t next = (j + 1) % n;
+        if (!(Dot(inset[next] - inset[j], outline[next] - outline[j]) > 0)) return false;
+    }
+    return true;
+}
+
 // Whether the bisector insets of the outlines by `cut` keep the exact faces and bevels sound: every
-// inset loop simple and of its outline's winding, no inset meeting another inset or any outline,
+// inset loop simple and of its outline's winding, every inset edge running as its outline edge
+// runs, no inset meeting another inset or any outline,
 // and the insets nested as their outlines are. Contours of fewer than three points carry no face
 // and no wall and are passed over.
 bool insetsFit(const std::vector<POLYGON>& outlines, double cut) {
@@ -577,6 +591,7 @@ bool insetsFit(const std::vector<POLYGON>& outlines, double cut) {
             if (!finite(p)) return false;
         }
         if (inset.findOrientation() != outline.orientation) return false;
+        if (!keepsEdgeDirections(outline.vertices, inset.vertices)) return false;
         for (int kind = 0; kind < 2; ++kind) {
             const std::vector<VECTOR>& points = kind == 1 ? inset.vertices : outline.vertices;
             for (size_t j = 0; j < n; ++j) {
@@ -667,6 +682,7 @@ VECTOR fromGrid(const GridPoint& g, const VECTOR& placement, double z) {
 // What one side of the robust path needs: its cut, its planes and normals, its lists.
 struct RobustSide {
     double cut;
+    uint16_t segments;
     double zFace;
     double zWall;
     bool front;
@@ -689,6 +705,382 @@ VECTOR roundWallNormal(const WallNormals& walls, size_t j, bool hasNext, bool ha
     if (walls.built[j]) return walls.start[j];
     if (walls.built[prev]) return walls.end[prev];
     return fallback;
+}
+
+// The unit normal of the triangle's plane on the side of `outward` (`outward` itself for a
+// triangle without area).
+VECTOR outwardFacet(const VECTOR (&v)[3], const VECTOR& outward) {
+    VECTOR facet = unitOr(Cross(v[1] - v[0], v[2] - v[0]), outward);
+    if (Dot(facet, outward) < 0) facet = -1.0 * facet;
+    return facet;
+}
+
+// The least cosine between a corner normal of a smooth band triangle and the triangle's own
+// normal. Renderers drop or misshade a smooth triangle whose corner normals leave the side its
+// facet faces (POV-Ray warns of a degenerate triangle); the margin keeps the written normals on
+// that side after they are rounded to a few digits.
+constexpr double kLeastFacetCosine = 0.05;
+
+// `normal`, blended toward the unit facet normal just far enough to lie on its side by the
+// margin above; a normal already there is returned as it is.
+VECTOR onFacetSide(const VECTOR& normal, const VECTOR& facet) {
+    const double cosine = Dot(normal, facet);
+    if (cosine >= kLeastFacetCosine) return normal;
+    return unitOr(normal + (2 * kLeastFacetCosine - cosine) * facet, facet);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stepped bands: the bevel of a region offset to many depths, so that it rises to a ridge where
+// the region vanishes or pinches, and follows a quarter circle when it has several segments
+
+// The cross-section of a bevel at the profile parameter s, 0 at the wall and 1 at the face: how far
+// in from the outline it stands, and how high, as a fraction of the side cut. One segment is the
+// straight chamfer; more follow a quarter circle, with the angle s times a quarter turn.
+class BevelProfile {
+public:
+    double cut = 0;
+    uint16_t segments = 1;
+
+    bool round() const { return segments > 1; }
+    double angle(double s) const { return s * kQuarterTurn; }
+    double inset(double s) const {
+        if (s >= 1) return cut;
+        return round() ? cut * (1 - std::cos(angle(s))) : cut * s;
+    }
+    double rise(double s) const {
+        if (s >= 1) return 1;
+        return round() ? std::sin(angle(s)) : s;
+    }
+    // The rise where the profile stands `depth` in from the outline.
+    double riseAtInset(double depth) const {
+        const double t = std::min(1.0, std::max(0.0, depth / cut));
+        return round() ? std::sqrt(1 - (1 - t) * (1 - t)) : t;
+    }
+
+private:
+    static constexpr double kQuarterTurn = 1.5707963267948966;
+};
+
+// Finer steps are taken until the bevel's height between two steps changes by at most this
+// fraction of the side cut, wherever a step changes the region's shape: where it vanishes,
+// pinches apart or loses a thin part. There the ridge is then within 1 % of the side cut.
+constexpr double kRidgeTolerance = 0.008;
+// The thinnest offset loop, and the least distance of a point from the line of its neighbours,
+// that a stepped band keeps, as a fraction of the cut.
+constexpr double kSliver = 1e-3;
+// Segments of a round bevel at most: finer than this no picture tells the bands apart, and every
+// segment costs an offset of the whole region and a band of triangles.
+constexpr uint16_t kMostSegments = 64;
+// Refinements of one region at most, so that a pathological outline cannot run away.
+constexpr int kRefinementBudget = 400;
+
+// A set of loops of one region at one step of the profile. Only the loops of step 0 are outlines:
+// their loop g is contour group[g], and their points are the placed outline points.
+class BandLevel {
+public:
+    double s = 0;
+    std::vector<GridLoop> loops;
+    bool outline = false;
+};
+
+// One band triangle of a stepped band: its corners and normals.
+class BandTriangle {
+public:
+    VECTOR v[3];
+    VECTOR n[3];
+};
+
+// The distance from p to the nearest edge of the loops, in grid units.
+double distanceToLoops(double px, double py, const std::vector<GridLoop>& loops) {
+    double best = std::numeric_limits<double>::infinity();
+    for (const GridLoop& loop : loops) {
+        for (size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
+            const double ax = double(loop[j].x), ay = double(loop[j].y);
+            const double dx = double(loop[i].x) - ax, dy = double(loop[i].y) - ay;
+            const double length2 = dx * dx + dy * dy;
+            double t = length2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / length2 : 0;
+            t = std::min(1.0, std::max(0.0, t));
+            best = std::min(best, std::hypot(px - (ax + t * dx), py - (ay + t * dy)));
+        }
+    }
+    return best;
+}
+
+// The horizontal outward normal at point k of a loop of an offset region: the bisector of the
+// normals of its two edges, to the right of their travel (offset loops run with the region on
+// their left).
+VECTOR loopNormal(const GridLoop& loop, size_t k) {
+    const size_t n = loop.size();
+    const GridPoint& a = loop[(k + n - 1) % n];
+    const GridPoint& p = loop[k];
+    const GridPoint& b = loop[(k + 1) % n];
+    const VECTOR e1 = unitOr(VECTOR(double(p.x - a.x), double(p.y - a.y), 0), VECTOR());
+    const VECTOR e2 = unitOr(VECTOR(double(b.x - p.x), double(b.y - p.y), 0), VECTOR());
+    return unitOr(VECTOR(e1.y + e2.y, -e1.x - e2.x, 0), VECTOR(e2.y, -e2.x, 0));
+}
+
+// Builds the band of one region group from its outlines down to the face, step by step.
+class SteppedBand {
+public:
+    SteppedBand(const std::vector<POLYGON>& placed, const std::vector<POLYGON>& unplacedOutlines,
+                const std::vector<size_t>& contours, const std::vector<WallNormals>& wallNormals,
+                const VECTOR& where, const RobustSide& robustSide)
+        : placedOutlines(placed), outlines(unplacedOutlines), group(contours), walls(wallNormals),
+          placement(where), side(robustSide) {
+        profile.cut = side.cut;
+        profile.segments = std::min(kMostSegments, std::max<uint16_t>(1, side.segments));
+    }
+
+    std::vector<BandTriangle> band;
+    // The loops where the band reaches the face: the face region.
+    std::vector<GridLoop> face;
+
+    // From the outline loops of the group, through every segment of the profile.
+    bool build(const std::vector<GridLoop>& outlineLoops) {
+        std::vector<BandLevel> current(1);
+        current[0].loops = outlineLoops;
+        current[0].outline = true;
+        for (uint16_t segment = 1; segment <= profile.segments; ++segment) {
+            const double s = segment == profile.segments ? 1.0 : double(segment) / profile.segments;
+            std::vector<GridLoop> reached;
+            for (const BandLevel& level : current) {
+                if (!descend(level, s, reached)) return false;
+            }
+            current = regions(reached, s);
+        }
+        for (const BandLevel& level : current) {
+            face.insert(face.end(), level.loops.begin(), level.loops.end());
+        }
+        return true;
+    }
+
+private:
+    const std::vector<POLYGON>& placedOutlines;
+    const std::vector<POLYGON>& outlines;
+    const std::vector<size_t>& group;
+    const std::vector<WallNormals>& walls;
+    VECTOR placement;
+    const RobustSide& side;
+    BevelProfile profile;
+    int budget = kRefinementBudget;
+
+    // The connected regions of a set of loops, each a level of its own.
+    static std::vector<BandLevel> regions(const std::vector<GridLoop>& loops, double s) {
+        std::vector<BandLevel> levels;
+        for (const std::vector<size_t>& region : SplitRegions(loops)) {
+            BandLevel level;
+            level.s = s;
+            for (size_t i : region) level.loops.push_back(loops[i]);
+            levels.push_back(std::move(level));
+        }
+        return levels;
+    }
+
+    // Builds the band from level a down to step s, appending the loops reached there; a band
+    // that changes the region's shape on its way is split into finer steps.
+    bool descend(const BandLevel& a, double s, std::vector<GridLoop>& reached) {
+        const double distance = (profile.inset(s) - profile.inset(a.s)) * kGridScale;
+        std::vector<GridLoop> b;
+        // Points closer than a thousandth of the cut to the line of their neighbours would make
+        // triangles thinner than the numbers written can tell apart from a line.
+        if (!OffsetInward(a.loops, distance, kMiterLimit, b, kSliver * profile.cut * kGridScale)) {
+            return false;
+        }
+        dropSlivers(b);
+        std::vector<GridLoop> loops = a.loops;
+        loops.insert(loops.end(), b.begin(), b.end());
+        std::vector<LoopTriangle> triangles;
+        if (!TriangulateLoops(loops, triangles)) return false;
+
+        if (budget > 0 && profile.rise(s) - profile.rise(a.s) > kRidgeTolerance &&
+            changesShape(a, b, triangles)) {
+            --budget;
+            const size_t bandSize = band.size();
+            const size_t reachedSize = reached.size();
+            if (refine(a, s, reached)) return true;
+            // Finer steps that cannot be built leave the single step.
+            band.resize(bandSize);
+            reached.resize(reachedSize);
+        }
+        emit(a, b, s, triangles);
+        reached.insert(reached.end(), b.begin(), b.end());
+        return true;
+    }
+
+    // Leaves out the loops of an offset that are thinner than a thousandth of the cut (twice
+    // their area over their length): the band passes over them flat, lower than their ridge by
+    // less than a thousandth of the side cut, instead of triangles thinner than the numbers
+    // written can tell apart from a line.
+    void dropSlivers(std::vector<GridLoop>& loops) const {
+        const double least = kSliver * profile.cut * kGridScale;
+        loops.erase(std::remove_if(loops.begin(), loops.end(),
+                                   [&](const GridLoop& loop) {
+                                       double area = 0, length = 0;
+                                       for (size_t i = 0, j = loop.size() - 1; i < loop.size();
+                                            j = i++) {
+                                           const double ax = double(loop[j].x);
+                                           const double ay = double(loop[j].y);
+                                           const double bx = double(loop[i].x);
+                                           const double by = double(loop[i].y);
+                                           area += ax * by - bx * ay;
+                                           length += std::hypot(bx - ax, by - ay);
+                                       }
+                                       return std::fabs(area) < least * length;
+                                   }),
+                    loops.end());
+    }
+
+    bool refine(const BandLevel& a, double s, std::vector<GridLoop>& reached) {
+        const double middle = (a.s + s) / 2;
+        std::vector<GridLoop> halfway;
+        if (!descend(a, middle, halfway)) return false;
+        for (const BandLevel& level : regions(halfway, middle)) {
+            if (!descend(level, s, reached)) return false;
+        }
+        return true;
+    }
+
+    // Whether the step from a to its offset b changes the region's shape by more than the
+    // tolerance allows: a different number of loops (a part vanished, pinched apart or merged),
+    // or a band triangle with all three corners on a that reaches far from a's loops (a thin
+    // part vanished there, and the band would lie flat across it).
+    bool changesShape(const BandLevel& a, const std::vector<GridLoop>& b,
+                      const std::vector<LoopTriangle>& triangles) const {
+        if (b.size() != a.loops.size()) return true;
+        const size_t outer = a.loops.size();
+        const double start = profile.inset(a.s) * kGridScale;
+        for (const LoopTriangle& t : triangles) {
+            if (t[0].loop >= outer || t[1].loop >= outer || t[2].loop >= outer) continue;
+            double x[3], y[3];
+            for (int k = 0; k < 3; ++k) {
+                x[k] = double(a.loops[t[k].loop][t[k].point].x);
+                y[k] = double(a.loops[t[k].loop][t[k].point].y);
+            }
+            const double probes[4][2] = {{(x[0] + x[1] + x[2]) / 3, (y[0] + y[1] + y[2]) / 3},
+                                         {(x[0] + x[1]) / 2, (y[0] + y[1]) / 2},
+                                         {(x[1] + x[2]) / 2, (y[1] + y[2]) / 2},
+                                         {(x[2] + x[0]) / 2, (y[2] + y[0]) / 2}};
+            // The triangle's own sides along a's loops bound the depth from above; only where
+            // that bound leaves room for too large an error are all of a's edges measured.
+            std::vector<GridLoop> sides;
+            for (int k = 0; k < 3; ++k) {
+                const LoopVertex& u = t[k];
+                const LoopVertex& w = t[(k + 1) % 3];
+                const uint32_t n = static_cast<uint32_t>(a.loops[u.loop].size());
+                if (u.loop != w.loop || ((u.point + 1) % n != w.point && (w.point + 1) % n != u.point)) {
+                    continue;
+                }
+                sides.push_back({a.loops[u.loop][u.point], a.loops[w.loop][w.point]});
+            }
+            for (const auto& probe : probes) {
+                if (!sides.empty()) {
+                    const double bound = distanceToLoops(probe[0], probe[1], sides);
+                    if (profile.riseAtInset((start + bound) / kGridScale) - profile.rise(a.s) <=
+                        kRidgeTolerance) {
+                        continue;
+                    }
+                }
+                const double depth = distanceToLoops(probe[0], probe[1], a.loops);
+                const double error = profile.riseAtInset((start + depth) / kGridScale) -
+                                     profile.rise(a.s);
+                if (error > kRidgeTolerance) return true;
+            }
+        }
+        return false;
+    }
+
+    double levelZ(double s) const {
+        if (s <= 0) return side.zWall;
+        if (s >= 1) return side.zFace;
+        return side.zWall + profile.rise(s) * (side.zFace - side.zWall);
+    }
+
+    // The ROUND normal of a point of the profile at step s whose horizontal outward normal is h:
+    // the normal of the quarter ellipse of the two cuts there.
+    VECTOR profileNormal(double s, const VECTOR& h) const {
+        if (s <= 0) return h;
+        if (s >= 1) return side.faceNormal;
+        const double sideCut = std::fabs(side.zFace - side.zWall);
+        const double theta = profile.angle(s);
+        return unitOr(sideCut * std::cos(theta) * h + side.cut * std::sin(theta) * side.faceNormal,
+                      side.faceNormal);
+    }
+
+    // The triangles of the band between level a and the loops b at step s.
+    void emit(const BandLevel& a, const std::vector<GridLoop>& b, double s,
+              const std::vector<LoopTriangle>& triangles) {
+        const size_t outer = a.loops.size();
+        const double zOuter = levelZ(a.s);
+        const double zInner = levelZ(s);
+        for (const LoopTriangle& t : triangles) {
+            BandTriangle out;
+            bool allOuter = true;
+            for (int k = 0; k < 3; ++k) {
+                const LoopVertex& v = t[k];
+                if (v.loop < outer) {
+                    out.v[k] = a.outline
+                                   ? at(placedOutlines[group[v.loop]].vertices[v.point], zOuter)
+                                   : fromGrid(a.loops[v.loop][v.point], placement, zOuter);
+                } else {
+                    allOuter = false;
+                    out.v[k] = fromGrid(b[v.loop - outer][v.point], placement, zInner);
+                }
+            }
+            const VECTOR facet = outwardFacet(out.v, side.faceNormal);
+            if (side.flat || allOuter) {
+                // A flat bevel, and the band where it closes flat over a part that vanished, are
+                // shaded as the plane they lie in.
+                out.n[0] = out.n[1] = out.n[2] = facet;
+            } else {
+                for (int k = 0; k < 3; ++k) out.n[k] = onFacetSide(roundNormal(a, b, s, t, k), facet);
+            }
+            band.push_back(out);
+        }
+    }
+
+    VECTOR roundNormal(const BandLevel& a, const std::vector<GridLoop>& b, double s,
+                       const LoopTriangle& t, int k) const {
+        const size_t outer = a.loops.size();
+        const LoopVertex& v = t[k];
+        if (v.loop >= outer) return profileNormal(s, loopNormal(b[v.loop - outer], v.point));
+        if (!a.outline) return profileNormal(a.s, loopNormal(a.loops[v.loop], v.point));
+        const size_t contour = group[v.loop];
+        const size_t count = outlines[contour].vertices.size();
+        const uint32_t j = v.point;
+        bool hasNext = false, hasPrev = false;
+        for (int m = 0; m < 3; ++m) {
+            if (m == k || t[m].loop != v.loop) continue;
+            if (t[m].point == (j + 1) % count) hasNext = true;
+            if ((t[m].point + 1) % count == j) hasPrev = true;
+        }
+        return roundWallNormal(walls[contour], j, hasNext, hasPrev, side.faceNormal);
+    }
+};
+
+// The face and the stepped band of one side for one region group cut back by a positive cut.
+bool buildSteppedRegion(const std::vector<POLYGON>& placedOutlines,
+                        const std::vector<POLYGON>& outlines, const std::vector<size_t>& group,
+                        const std::vector<WallNormals>& walls, const VECTOR& placement,
+                        const RobustSide& side, const std::vector<GridLoop>& loops) {
+    SteppedBand stepped(placedOutlines, outlines, group, walls, placement, side);
+    if (!stepped.build(loops)) return false;
+    if (side.buildFace && !stepped.face.empty()) {
+        std::vector<LoopTriangle> face;
+        if (!TriangulateLoops(stepped.face, face)) return false;
+        const VECTOR up = faceDirection();
+        for (const LoopTriangle& t : face) {
+            VECTOR v[3];
+            for (int k = 0; k < 3; ++k) {
+                v[k] = fromGrid(stepped.face[t[k].loop][t[k].point], placement, side.zFace);
+            }
+            // Clockwise, as the faces of outlines run.
+            addOrThrow(*side.faces, triangle(v[2], v[1], v[0], up, up, up));
+        }
+    }
+    for (const BandTriangle& t : stepped.band) {
+        addOrThrow(*side.bevels, triangle(t.v[0], t.v[1], t.v[2], t.n[0], t.n[1], t.n[2]));
+    }
+    return true;
 }
 
 // Builds the face (when it is on) and the bevel band of one side for one region group; false when
@@ -716,6 +1108,8 @@ bool buildRobustRegion(const std::vector<POLYGON>& placedOutlines,
         }
         return true;
     }
+    if (side.cut > 0) return buildSteppedRegion(placedOutlines, outlines, group, walls, placement,
+                                                 side, loops);
     std::vector<GridLoop> offset;
     if (!OffsetInward(loops, side.cut * kGridScale, kMiterLimit, offset)) return false;
 
@@ -791,18 +1185,15 @@ bool buildRobustRegion(const std::vector<POLYGON>& placedOutlines,
         VECTOR v[3];
         VECTOR normal[3];
         for (int k = 0; k < 3; ++k) v[k] = lifted(t[k], side.zWall, side.zFace);
-        if (onOutline(t[0]) && onOutline(t[1]) && onOutline(t[2])) {
-            // Where a stroke is thinner than twice the cut the band closes over it at the wall
-            // level.
-            normal[0] = normal[1] = normal[2] = outward;
-        } else if (side.flat) {
-            VECTOR facet = unitOr(Cross(v[1] - v[0], v[2] - v[0]), outward);
-            if (Dot(facet, outward) < 0) facet = -1.0 * facet;
+        const VECTOR facet = outwardFacet(v, outward);
+        if (side.flat || (onOutline(t[0]) && onOutline(t[1]) && onOutline(t[2]))) {
+            // A flat bevel, and the band where it closes at the wall level over a stroke thinner
+            // than twice the cut, are shaded as the plane they lie in.
             normal[0] = normal[1] = normal[2] = facet;
         } else {
             for (int k = 0; k < 3; ++k) {
                 if (!onOutline(t[k])) {
-                    normal[k] = side.faceNormal;
+                    normal[k] = onFacetSide(side.faceNormal, facet);
                     continue;
                 }
                 const size_t contour = group[t[k].loop];
@@ -814,7 +1205,8 @@ bool buildRobustRegion(const std::vector<POLYGON>& placedOutlines,
                     if (t[m].point == (j + 1) % count) hasNext = true;
                     if ((t[m].point + 1) % count == j) hasPrev = true;
                 }
-                normal[k] = roundWallNormal(walls[contour], j, hasNext, hasPrev, side.faceNormal);
+                normal[k] = onFacetSide(
+                    roundWallNormal(walls[contour], j, hasNext, hasPrev, side.faceNormal), facet);
             }
         }
         addOrThrow(*side.bevels, triangle(v[0], v[1], v[2], normal[0], normal[1], normal[2]));
@@ -853,7 +1245,12 @@ uint16_t createGlyph(const std::vector<POLYGON>& contours, const AmbrelOptions& 
 
     std::vector<POLYGON> outlines = contours;
     bool exact[2];
-    for (int s = 0; s < 2; ++s) exact[s] = cut[s] == 0 || insetsFit(outlines, cut[s]);
+    // A bevel of several segments is a stack of bands between real offsets, never the ring. An
+    // overhang (a negative cut) has no profile: it keeps one band whatever the segments.
+    const bool oneSegment = options.bevelSegments <= 1;
+    for (int s = 0; s < 2; ++s) {
+        exact[s] = cut[s] == 0 || ((oneSegment || cut[s] < 0) && insetsFit(outlines, cut[s]));
+    }
 
     // Faces by the exact path, where the insets fit and the ears can all be cut.
     TRIANGLELIST faces[2], bevels[2], sides;
@@ -901,6 +1298,7 @@ uint16_t createGlyph(const std::vector<POLYGON>& contours, const AmbrelOptions& 
         if (exact[s]) continue;
         RobustSide side;
         side.cut = cut[s];
+        side.segments = options.bevelSegments;
         side.front = s == FRONT_SIDE;
         side.zFace = side.front ? levels.zFront : levels.zBack;
         side.zWall = side.front ? levels.zFrontWall : levels.zBackWall;

@@ -58,17 +58,19 @@ public:
 };
 
 // Builds one character from its flattened contours: its faces, walls and bevels, appended to the
-// five lists, placed by `placement`. A side (front or back) whose face cut is 0, or whose bisector
-// insets stay simple, keep their outlines' winding, meet neither each other nor any outline, and
-// whose face can be cut into ears, is built exactly as CreateFaces and CreateSides build it. Any
-// other side gets its face and bevel from a real offset of the glyph region and the band between it
-// and the outlines; the walls are the same either way. When even that cannot be built, the glyph is
-// given its walls alone and `report.facesDropped` is set. A verbose run shows the spinner on
-// `progress` (when given), with a backspace for the character left standing by an ear search that
-// gave up. Under the fill rules NONZERO and EVENODD, contours that are not clean (see
-// FindContourDefect) are first replaced by the region they fill, and the glyph is built from that
-// region; when the region cannot be built the glyph keeps the walls of its contours alone. Returns
-// ERR_NONE or ERR_OUT_OF_MEMORY.
+// five lists, placed by `placement`. A side (front or back) whose face cut is 0, or whose bevel is
+// a single chamfer (bevel-segments 0 or 1) with bisector insets that stay simple, keep their
+// outlines' winding and the direction of every outline edge, meet neither each other nor any
+// outline, and whose face can be cut into ears, is built exactly as CreateFaces and CreateSides
+// build it. Any other side gets its face and bevel from real offsets of the glyph region: the band
+// between the outlines and the face, stepped finer where the region vanishes or pinches so that
+// the bevel rises to a ridge there, and along a quarter circle for several segments; the walls are
+// the same either way. When even that cannot be built, the glyph is given its walls alone and
+// `report.facesDropped` is set. A verbose run shows the spinner on `progress` (when given), with a
+// backspace for the character left standing by an ear search that gave up. Under the fill rules
+// NONZERO and EVENODD, contours that are not clean (see FindContourDefect) are first replaced by
+// the region they fill, and the glyph is built from that region; when the region cannot be built
+// the glyph keeps the walls of its contours alone. Returns ERR_NONE or ERR_OUT_OF_MEMORY.
 uint16_t CreateGlyph(const std::vector<POLYGON>& contours, const AmbrelOptions& options,
                      VECTOR placement, TRIANGLELIST& frontFaceTriangles,
                      TRIANGLELIST& backFaceTriangles, TRIANGLELIST& frontBevelTriangles,

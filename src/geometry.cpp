@@ -1386,6 +1386,32 @@ private:
 
 }  // namespace
 
+std::vector<std::vector<size_t>> SplitRegions(const std::vector<GridLoop>& loops) {
+    const size_t n = loops.size();
+    std::vector<size_t> depth(n, 0);
+    std::vector<std::vector<size_t>> around(n);
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < n; ++j) {
+            if (i != j && loopInside(loops[i], loops[j]) == kInside) around[i].push_back(j);
+        }
+        depth[i] = around[i].size();
+    }
+    std::vector<std::vector<size_t>> regions;
+    std::vector<size_t> regionOf(n, SIZE_MAX);
+    for (size_t i = 0; i < n; ++i) {
+        if (depth[i] % 2 != 0) continue;
+        regionOf[i] = regions.size();
+        regions.push_back({i});
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (depth[i] % 2 == 0) continue;
+        for (size_t j : around[i]) {
+            if (depth[j] + 1 == depth[i] && regionOf[j] != SIZE_MAX) regions[regionOf[j]].push_back(i);
+        }
+    }
+    return regions;
+}
+
 bool TriangulateLoops(const std::vector<GridLoop>& loops, std::vector<LoopTriangle>& triangles) {
     triangles.clear();
     const size_t n = loops.size();
@@ -1423,7 +1449,7 @@ bool TriangulateLoops(const std::vector<GridLoop>& loops, std::vector<LoopTriang
 // Offsetting regions
 
 bool OffsetInward(const std::vector<GridLoop>& loops, double distance, double miterLimit,
-                  std::vector<GridLoop>& result) {
+                  std::vector<GridLoop>& result, double cleanDistance) {
     result.clear();
     try {
         ClipperLib::Paths paths;
@@ -1436,8 +1462,13 @@ bool OffsetInward(const std::vector<GridLoop>& loops, double distance, double mi
         offset.AddPaths(paths, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
         ClipperLib::Paths shrunk;
         offset.Execute(shrunk, -distance);
-        ClipperLib::CleanPolygons(shrunk);
-        // Everything vanished: the region is thinner than twice the distance everywhere.
+        ClipperLib::CleanPolygons(shrunk, cleanDistance);
+        // Cleaning empties a loop that has shrunk to a line or a point (a stroke exactly twice
+        // the distance wide); such loops enclose nothing, and Clipper refuses a union of none.
+        shrunk.erase(std::remove_if(shrunk.begin(), shrunk.end(),
+                                    [](const ClipperLib::Path& path) { return path.size() < 3; }),
+                     shrunk.end());
+        // Everything vanished: the region is nowhere thicker than twice the distance.
         if (shrunk.empty()) return true;
         // A second union under the non-zero rule splits loops where they touch themselves or
         // each other, so that every loop of the result is strictly simple.

@@ -161,10 +161,15 @@ using GridLoop = std::vector<GridPoint>;
 // Offsets the region that the loops enclose under the non-zero rule (outer loops running one way,
 // holes the other) inwards by `distance` grid units, with miter joins limited to `miterLimit`
 // times the distance. Parts that vanish go, parts that pinch apart become separate loops, and the
-// result is strictly simple: no loop crosses or touches itself or another. Returns false when the
+// result is strictly simple: no loop crosses or touches itself or another. Points that lie within
+// `cleanDistance` of the line through their neighbours are left out. Returns false when the
 // offset cannot be computed (coordinates out of range).
 bool OffsetInward(const std::vector<GridLoop>& loops, double distance, double miterLimit,
-                  std::vector<GridLoop>& result);
+                  std::vector<GridLoop>& result, double cleanDistance = 1.415);
+
+// The connected regions that the loops bound under the even-odd rule, each as the indices of its
+// outer loop (first) and of the holes directly inside it. The loops must neither cross nor touch.
+std::vector<std::vector<size_t>> SplitRegions(const std::vector<GridLoop>& loops);
 
 // One corner of a region triangle: point `point` of loop `loop`.
 class LoopVertex {

@@ -235,6 +235,7 @@ constexpr Keyword KEYWORDS[] = {
     {"back-face-cut", [](const std::string& v, AmbrelOptions& o) { return readNumber(v, o.backFaceCut); }},
     {"back-face-texture", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.backFaceTexture); }},
     {"back-side-cut", [](const std::string& v, AmbrelOptions& o) { return readNumber(v, o.backSideCut); }},
+    {"bevel-segments", [](const std::string& v, AmbrelOptions& o) { return readCount(v, o.bevelSegments); }},
     {"bevel-texture",
      [](const std::string& v, AmbrelOptions& o) {
          o.frontBevelTexture = v;

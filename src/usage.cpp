@@ -83,6 +83,7 @@ constexpr UsageEntry PART_ENTRIES[] = {
 
 constexpr UsageEntry BEVEL_ENTRIES[] = {
     {"bevel-type", nullptr, "FLAT", "bevel shape"},
+    {"bevel-segments", "N", "1", "bands along a quarter circle (1: a straight chamfer)"},
     {"front-face-cut", "NUMBER", "0", "inset of the front face, in em units"},
     {"back-face-cut", "NUMBER", "0", "inset of the back face"},
     {"face-cut", "NUMBER", "0", "both face insets"},

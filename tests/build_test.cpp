@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -19,6 +20,7 @@
 #include "support/font_contours.h"
 #include "support/glyph_file.h"
 #include "support/mesh_check.h"
+#include "support/triangle_crossing.h"
 
 using fontbuild::Contour;
 using fontbuild::FontDef;
@@ -1068,20 +1070,24 @@ struct BevelSetting {
     const char* name;
     double cut;
     uint16_t bevelType;
+    uint16_t segments;
 };
 
 void PrintTo(const FontUnderTest& font, std::ostream* out) { *out << font.name; }
 void PrintTo(const BevelSetting& setting, std::ostream* out) { *out << setting.name; }
 
-const BevelSetting kBevelSettings[] = {{"cut=0.02", 0.02, FLAT},
-                                       {"cut=0.04 bevel-type=ROUND", 0.04, ROUND}};
+const BevelSetting kBevelSettings[] = {
+    {"cut=0.02", 0.02, FLAT, 1},
+    {"cut=0.04 bevel-type=ROUND", 0.04, ROUND, 1},
+    {"cut=0.04 bevel-segments=6 bevel-type=ROUND", 0.04, ROUND, 6}};
 
 }  // namespace
 
 class ClosedSolids : public testing::TestWithParam<std::tuple<FontUnderTest, BevelSetting>> {};
 
 // Every character with an outline, in serif fonts full of serifs and hairlines thinner than twice
-// the cut, becomes a closed solid with finite numbers and keeps its faces and bevels.
+// the cut, becomes a closed solid with finite numbers and keeps its faces and bevels, and every
+// corner normal lies on the side its triangle faces.
 TEST_P(ClosedSolids, EveryCharacterWithAnOutline) {
     const FontUnderTest& f = std::get<0>(GetParam());
     const BevelSetting& setting = std::get<1>(GetParam());
@@ -1091,6 +1097,7 @@ TEST_P(ClosedSolids, EveryCharacterWithAnOutline) {
     options.frontFaceCut = options.backFaceCut = setting.cut;
     options.frontSideCut = options.backSideCut = setting.cut;
     options.bevelType = setting.bevelType;
+    options.bevelSegments = setting.segments;
     for (uint16_t code : latinCodes()) {
         const uint16_t glyph = font.getGlyphIndex(code);
         if (font.NumContours(glyph) <= 0) continue;
@@ -1102,8 +1109,16 @@ TEST_P(ClosedSolids, EveryCharacterWithAnOutline) {
         EXPECT_FALSE(mesh.report.facesDropped) << what;
         for (const TRIANGLELIST* list : mesh.all()) {
             EXPECT_TRUE(meshcheck::AllFinite(*list)) << what;
+            std::string report;
+            EXPECT_TRUE(meshcheck::NormalsOnFacetSide(*list, report)) << what << "\n" << report;
         }
         EXPECT_TRUE(closed(mesh.all())) << what;
+        // Outlines that overlap one another (components of a composite glyph may) have walls
+        // that cross already; the faces and bevels cannot mend that, so such glyphs are left out.
+        if (!meshcheck::CrossingTriangles({&mesh.lists[4]}, 1).empty()) continue;
+        for (const std::string& crossing : meshcheck::CrossingTriangles(mesh.all())) {
+            ADD_FAILURE() << what << ": " << crossing;
+        }
     }
 }
 
@@ -1112,7 +1127,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(testing::ValuesIn(kBevelFonts), testing::ValuesIn(kBevelSettings)),
     [](const testing::TestParamInfo<ClosedSolids::ParamType>& param) {
         std::string name = std::string(std::get<0>(param.param).name) +
-                           (std::get<1>(param.param).bevelType == ROUND ? "Round" : "Flat");
+                           (std::get<1>(param.param).bevelType == ROUND ? "Round" : "Flat") +
+                           (std::get<1>(param.param).segments > 1
+                                ? std::to_string(std::get<1>(param.param).segments) + "Segments"
+                                : "");
         name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
         return name;
     });
@@ -1212,9 +1230,10 @@ INSTANTIATE_TEST_SUITE_P(CffAndVariableFonts, DrawnOutlineSolids, testing::Value
 namespace {
 
 // Whether the bisector insets of a glyph by `cut` break any rule of the exact path, found by
-// comparing every pair of edges: an inset turned inside out, two edges of one inset that are not
-// neighbours meeting (or neighbours folding back onto each other), an inset meeting another inset
-// or any outline, or insets nested otherwise than their outlines.
+// comparing every pair of edges: an inset turned inside out, an inset edge running against its
+// outline edge, two edges of one inset that are not neighbours meeting (or neighbours folding back
+// onto each other), an inset meeting another inset or any outline, or insets nested otherwise
+// than their outlines.
 bool insetsBreakARule(const TTFont& font, uint16_t glyph, const AmbrelOptions& options,
                       double cut) {
     std::vector<POLYGON> outlines, insets;
@@ -1225,6 +1244,11 @@ bool insetsBreakARule(const TTFont& font, uint16_t glyph, const AmbrelOptions& o
         POLYGON inset;
         outline.Shrink(inset, cut);
         if (inset.findOrientation() != outline.orientation) return true;
+        for (size_t j = 0; j < outline.vertices.size(); ++j) {
+            const size_t k = (j + 1) % outline.vertices.size();
+            const VECTOR along = outline.vertices[k] - outline.vertices[j];
+            if (!(Dot(inset.vertices[k] - inset.vertices[j], along) > 0)) return true;
+        }
         outlines.push_back(outline);
         insets.push_back(inset);
     }
@@ -1378,25 +1402,30 @@ struct RobustCase {
     const char* name;
     std::vector<Contour> contours;
     bool keepsAFace;
+    // The height of the bevel's top, as a fraction of the side cut: 1 where a face is left, the
+    // ridge of the roof where the cut takes everything.
+    double ridge;
 };
 
 const std::vector<RobustCase>& robustCases() {
     static const std::vector<RobustCase> cases = {
         // thinner than twice the cut: the inset turns inside out and nothing of the face is left
-        {"bar", {{{0, 0}, {0, 30}, {1000, 30}, {1000, 0}}}, false},
+        {"bar", {{{0, 0}, {0, 30}, {1000, 30}, {1000, 0}}}, false, 0.75},
+        // exactly twice the cut: the offset shrinks to a line, and the ridge reaches the face
+        {"bar of twice the cut", {{{0, 0}, {0, 40}, {1000, 40}, {1000, 0}}}, false, 1},
         // a ring whose wall is thinner than twice the cut: outline and hole insets cross
-        {"thin ring", {clockwiseSquare(0, 1000), counterClockwiseSquare(30, 970)}, false},
+        {"thin ring", {clockwiseSquare(0, 1000), counterClockwiseSquare(30, 970)}, false, 0.75},
         // a tab thinner than twice the cut on a thick block: its inset crosses itself
         {"tab",
          {{{0, 0}, {0, 300}, {495, 300}, {495, 400}, {505, 400}, {505, 300}, {1000, 300}, {1000, 0}}},
-         true},
+         true, 1},
         // an I with hairline serifs
         {"serif I",
          {{{200, 0}, {200, 30}, {400, 30}, {400, 970}, {200, 970}, {200, 1000}, {800, 1000},
            {800, 970}, {600, 970}, {600, 30}, {800, 30}, {800, 0}}},
-         true},
+         true, 1},
         // two overlapping squares, as components of a composite may overlap
-        {"overlap", {clockwiseSquare(0, 600), clockwiseSquare(400, 1000)}, true},
+        {"overlap", {clockwiseSquare(0, 600), clockwiseSquare(400, 1000)}, true, 1},
     };
     return cases;
 }
@@ -1416,24 +1445,26 @@ double distanceToSegment(const VECTOR& p, const VECTOR& a, const VECTOR& b) {
 
 bool sameVector(const VECTOR& a, const VECTOR& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-// Checks one side's face and bevel of a robust glyph: they tile the glyph's area exactly once,
-// the bevel runs from outline points at the wall level to points at least the cut inside at the
-// face plane, and its normals follow the bevel type.
+// Checks one side's face and bevel of a robust glyph: they tile the glyph's area exactly once, the
+// bevel runs from outline points at the wall level up to the face plane, each point standing at
+// least as far inside as its height asks of the chamfer (its fraction of the side cut times the
+// cut), its top (a ridge where no face is left) at `ridge` times the side cut within 1 %, and its
+// normals follow the bevel type.
 void expectRobustSide(const std::vector<POLYGON>& outlines, double area, const TRIANGLELIST& face,
                       const TRIANGLELIST& bevel, double zFace, double zWall, double cut,
-                      uint16_t bevelType, const std::string& what) {
+                      uint16_t bevelType, double ridge, const std::string& what) {
     const double up = zFace > zWall ? 1 : -1;
     double covered = 0;
     for (const TRIANGLE& t : Triangles(face)) {
         covered += std::fabs(twiceArea(t)) / 2;
         for (const VECTOR* v : {&t.vertex1, &t.vertex2, &t.vertex3}) EXPECT_EQ(v->z, zFace) << what;
     }
+    double top = 0;
     for (const TRIANGLE& t : Triangles(bevel)) {
         EXPECT_GT(twiceArea(t), 0) << what;
         covered += twiceArea(t) / 2;
         const VECTOR* corners[3] = {&t.vertex1, &t.vertex2, &t.vertex3};
         const VECTOR* normals[3] = {&t.normal1, &t.normal2, &t.normal3};
-        bool allOnOutline = true;
         for (int k = 0; k < 3; ++k) {
             const VECTOR& v = *corners[k];
             double nearest = 1e9;
@@ -1446,43 +1477,54 @@ void expectRobustSide(const std::vector<POLYGON>& outlines, double area, const T
                     outlinePoint |= v.x == outline.vertices[j].x && v.y == outline.vertices[j].y;
                 }
             }
+            const double rise = (v.z - zWall) / (zFace - zWall);
+            top = std::max(top, rise);
             if (v.z == zWall) {
                 EXPECT_TRUE(outlinePoint) << what;
             } else {
-                EXPECT_EQ(v.z, zFace) << what;
-                EXPECT_GE(nearest, cut * (1 - 1e-6)) << what;
-                allOnOutline = false;
+                EXPECT_GT(rise, 0) << what;
+                EXPECT_LE(rise, 1) << what;
+                EXPECT_GE(nearest, rise * cut - 1e-3 * cut) << what;
             }
         }
         const VECTOR faceNormal(0, 0, up);
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(normals[k]->Length(), 1, 1e-12) << what;
-        if (allOnOutline) {
-            for (int k = 0; k < 3; ++k) EXPECT_TRUE(sameVector(*normals[k], faceNormal) || normals[k]->z == up) << what;
+        VECTOR facet = Cross(t.vertex2 - t.vertex1, t.vertex3 - t.vertex1).Normalized();
+        if (facet.z * up < 0) facet = -1.0 * facet;
+        const bool level = t.vertex1.z == t.vertex2.z && t.vertex2.z == t.vertex3.z;
+        if (level) {
+            // Where the band closes flat over a vanished part it is shaded as its plane.
+            for (int k = 0; k < 3; ++k) EXPECT_TRUE(sameVector(*normals[k], faceNormal)) << what;
         } else if (bevelType == FLAT) {
             EXPECT_TRUE(sameVector(t.normal1, t.normal2) && sameVector(t.normal2, t.normal3)) << what;
             EXPECT_GT(t.normal1.z * up, 0) << what;
             EXPECT_NEAR(Dot(t.normal1, t.vertex2 - t.vertex1), 0, 1e-12) << what;
             EXPECT_NEAR(Dot(t.normal1, t.vertex3 - t.vertex1), 0, 1e-12) << what;
         } else {
+            // Face corners carry the face normal, wall corners a wall normal and the steps between
+            // a blend that turns from one to the other, unless that would leave the side the
+            // triangle faces: then it is blended toward the facet normal.
             for (int k = 0; k < 3; ++k) {
+                EXPECT_GT(Dot(*normals[k], facet), 0.04) << what;
+                if (Dot(*normals[k], facet) < 0.9999 && normals[k]->z * up > 0) continue;
                 if (corners[k]->z == zFace) {
-                    EXPECT_EQ(normals[k]->x, 0) << what;
-                    EXPECT_EQ(normals[k]->y, 0) << what;
-                    EXPECT_EQ(normals[k]->z, up) << what;
-                } else {
+                    EXPECT_TRUE(sameVector(*normals[k], faceNormal)) << what;
+                } else if (corners[k]->z == zWall) {
                     EXPECT_EQ(normals[k]->z, 0) << what;
                 }
             }
         }
     }
+    EXPECT_NEAR(top, ridge, 0.01) << what;
     EXPECT_NEAR(covered, area, 1e-12) << what;
 }
 
 }  // namespace
 
-// Where the insets break the rules, each side's face and bevel come from the real offset: the
-// solid closes, face and bevel tile the glyph's area, the bevel joins the outline at the wall
-// level to points at least the cut inside, and the walls are exactly those of CreateSides.
+// Where the insets break the rules, each side's face and bevel come from real offsets: the solid
+// closes, face and bevel tile the glyph's area, the bevel rises from the outline at the wall level
+// as the chamfer's roof does, to the face or to a ridge where nothing of the face is left, and the
+// walls are exactly those of CreateSides.
 TEST(RobustBevels, FacesAndBandsTileTheGlyphAndMeetTheWalls) {
     std::vector<std::vector<Contour>> glyphs;
     for (const RobustCase& c : robustCases()) glyphs.push_back(c.contours);
@@ -1535,9 +1577,9 @@ TEST(RobustBevels, FacesAndBandsTileTheGlyphAndMeetTheWalls) {
                 }
             }
             expectRobustSide(outlines, area, mesh.lists[0], mesh.lists[2], 0.1, 0.08, 0.02,
-                             bevelType, what + ", front");
+                             bevelType, c.ridge, what + ", front");
             expectRobustSide(outlines, area, mesh.lists[1], mesh.lists[3], -0.1, -0.08, 0.02,
-                             bevelType, what + ", back");
+                             bevelType, c.ridge, what + ", back");
         }
     }
 }
@@ -1562,6 +1604,122 @@ TEST(RobustBevels, GlyphWithoutAnyFaceKeepsItsWallsAlone) {
                   ERR_NONE);
         EXPECT_EQ(mesh.lists[4].count, sides.count) << cut;
         EXPECT_GT(sides.count, 0) << cut;
+    }
+}
+
+// With bevel-segments=6 a square's bevel is six bands along a quarter circle: its points stand on
+// seven levels, each as far in as the circle asks at its height, and under ROUND each carries the
+// circle's normal there; FLAT shades each band as its plane.
+TEST(RobustBevels, SegmentsFollowAQuarterCircle) {
+    const TTFont font = fontOf({{clockwiseSquare(0, 1000)}}, 1000);
+    const double cut = 0.04;
+    const double pi = std::acos(-1.0);
+    for (uint16_t bevelType : {FLAT, ROUND}) {
+        const std::string what = bevelType == FLAT ? "flat" : "round";
+        AmbrelOptions options = quietOptions();
+        options.frontFaceCut = options.backFaceCut = cut;
+        options.frontSideCut = options.backSideCut = cut;
+        options.bevelType = bevelType;
+        options.bevelSegments = 6;
+        CharacterMesh mesh;
+        buildCharacter(font, 1, options, mesh);
+        ASSERT_EQ(mesh.status, ERR_NONE) << what;
+        EXPECT_FALSE(mesh.report.frontExact) << what;
+        EXPECT_TRUE(closed(mesh.all())) << what;
+        std::set<double> levels;
+        for (const TRIANGLE& t : Triangles(mesh.lists[2])) {
+            const VECTOR* corners[3] = {&t.vertex1, &t.vertex2, &t.vertex3};
+            const VECTOR* normals[3] = {&t.normal1, &t.normal2, &t.normal3};
+            for (int k = 0; k < 3; ++k) {
+                const VECTOR& v = *corners[k];
+                levels.insert(v.z);
+                const double rise = (v.z - 0.06) / cut;
+                const double inset = std::min({v.x, v.y, 1 - v.x, 1 - v.y});
+                EXPECT_NEAR((1 - inset / cut) * (1 - inset / cut) + rise * rise, 1, 1e-6) << what;
+                if (bevelType == ROUND) {
+                    EXPECT_NEAR(normals[k]->z, rise, 1e-9) << what;
+                } else {
+                    EXPECT_TRUE(sameVector(*normals[k], t.normal1)) << what;
+                }
+            }
+        }
+        ASSERT_EQ(levels.size(), 7u) << what;
+        size_t step = 0;
+        for (double z : levels) {
+            EXPECT_NEAR(z, 0.06 + cut * std::sin(pi / 12 * double(step++)), 1e-12) << what;
+        }
+    }
+    // An overhang (a negative cut) has no profile: the segments change nothing.
+    for (uint16_t segments : {1, 6}) {
+        AmbrelOptions overhang = quietOptions();
+        overhang.frontFaceCut = overhang.frontSideCut = -0.02;
+        overhang.bevelSegments = segments;
+        CharacterMesh built;
+        buildCharacter(font, 1, overhang, built);
+        ASSERT_EQ(built.status, ERR_NONE) << segments;
+        EXPECT_TRUE(built.report.frontExact) << segments;
+        EXPECT_EQ(built.lists[2].count, 8) << segments;
+    }
+    // However many segments are asked for, a bevel has at most 64: 65 levels of points.
+    AmbrelOptions options = quietOptions();
+    options.frontFaceCut = options.frontSideCut = cut;
+    options.bevelSegments = 65535;
+    CharacterMesh mesh;
+    buildCharacter(font, 1, options, mesh);
+    ASSERT_EQ(mesh.status, ERR_NONE);
+    std::set<double> levels;
+    for (const TRIANGLE& t : Triangles(mesh.lists[2])) {
+        for (const VECTOR* v : {&t.vertex1, &t.vertex2, &t.vertex3}) levels.insert(v->z);
+    }
+    EXPECT_EQ(levels.size(), 65u);
+}
+
+// The dotted circle of Noto Sans Khmer Thin is made of dots of about 0.014 em radius: once the cut
+// passes that radius nothing of their faces is left, however far the cut goes past it: the
+// bisector insets of the dots then pass through their centres and come out simple and of their
+// winding, but every inset edge runs against its outline edge, so the dots go the robust way and
+// each dot's bevels rise to a point.
+TEST(RobustBevels, DotsThinnerThanTheCutKeepNoFace) {
+    TTFont font("/usr/share/fonts/truetype/noto/NotoSansKhmer-Thin.ttf", "", MS);
+    if (font.status != ERR_NONE) GTEST_SKIP() << "Noto Sans Khmer Thin is not installed";
+    const uint16_t glyph = font.getGlyphIndex(0x25cc);
+    ASSERT_GT(font.NumContours(glyph), 8);
+    for (double cut : {0.015, 0.02, 0.03}) {
+        const std::string what = "cut " + std::to_string(cut);
+        AmbrelOptions options = quietOptions();
+        options.frontFaceCut = options.backFaceCut = cut;
+        options.frontSideCut = options.backSideCut = cut;
+        CharacterMesh mesh;
+        buildCharacter(font, glyph, options, mesh);
+        ASSERT_EQ(mesh.status, ERR_NONE) << what;
+        EXPECT_FALSE(mesh.report.facesDropped) << what;
+        EXPECT_EQ(mesh.lists[0].count, 0) << what;
+        EXPECT_EQ(mesh.lists[1].count, 0) << what;
+        EXPECT_GT(mesh.lists[2].count, 0) << what;
+        EXPECT_TRUE(closed(mesh.all())) << what;
+    }
+}
+
+// FreeMono's bar, macron and division sign have strokes exactly 0.04 em wide: at a cut of 0.02 the
+// offset of each stroke shrinks to a line, which encloses nothing. The bevels then close over the
+// strokes with no face left there, just as a hair above or below that cut, and the solid closes.
+TEST(RobustBevels, StrokesExactlyTwiceTheCutKeepTheirBevels) {
+    TTFont font("/usr/share/fonts/truetype/freefont/FreeMono.ttf", "", MS);
+    if (font.status != ERR_NONE) GTEST_SKIP() << "FreeMono is not installed";
+    for (uint16_t code : {0x7c, 0xaf, 0xf7}) {
+        for (double cut : {0.019999, 0.02, 0.020001}) {
+            const std::string what = "code " + std::to_string(code) + ", cut " + std::to_string(cut);
+            AmbrelOptions options = quietOptions();
+            options.frontFaceCut = options.backFaceCut = cut;
+            options.frontSideCut = options.backSideCut = cut;
+            CharacterMesh mesh;
+            buildCharacter(font, font.getGlyphIndex(code), options, mesh);
+            ASSERT_EQ(mesh.status, ERR_NONE) << what;
+            EXPECT_FALSE(mesh.report.facesDropped) << what;
+            EXPECT_GT(mesh.lists[2].count, 0) << what;
+            EXPECT_GT(mesh.lists[3].count, 0) << what;
+            EXPECT_TRUE(closed(mesh.all())) << what;
+        }
     }
 }
 

@@ -23,7 +23,8 @@ std::string Describe(const AmbrelOptions& o) {
          << "\nfontVariation " << o.fontVariation << "\nfontInstance " << o.fontInstance
          << "\noutputFileName " << o.outputFileName << "\noutputPath " << o.outputPath
          << "\nobjectName " << o.objectName << "\noutputFormat " << o.outputFormat
-         << "\nbevelType " << o.bevelType << "\ntriangleType " << o.triangleType << "\ndepth "
+         << "\nbevelType " << o.bevelType << "\nbevelSegments " << o.bevelSegments
+         << "\ntriangleType " << o.triangleType << "\ndepth "
          << o.depth << "\nxPosition " << o.xPosition << "\nyPosition " << o.yPosition
          << "\nzPosition " << o.zPosition << "\nfrontFaceOn " << o.frontFaceOn << "\nbackFaceOn "
          << o.backFaceOn << "\nfrontBevelOn " << o.frontBevelOn << "\nbackBevelOn "
@@ -155,6 +156,7 @@ const Effect EFFECTS[] = {
     {{"precision=3"}, [](AmbrelOptions& o) { o.precision = 3; }},
     {{"precision=-1"}, [](AmbrelOptions& o) { o.precision = 65535; }},
     {{"precision=70000"}, [](AmbrelOptions& o) { o.precision = 70000 % 65536; }},
+    {{"bevel-segments=6"}, [](AmbrelOptions& o) { o.bevelSegments = 6; }},
     {{"resolution=12"}, [](AmbrelOptions& o) { o.resolution = 12; }},
     {{"resolution=12.9"}, [](AmbrelOptions& o) { o.resolution = 12; }},
     {{"side-cut=0.05"}, [](AmbrelOptions& o) { o.frontSideCut = o.backSideCut = 0.05; }},
@@ -221,6 +223,7 @@ TEST(ParseOptions, InitialValues) {
     EXPECT_EQ(o.depth, 0.2);
     EXPECT_EQ(o.smoothingThreshold, 0.4);
     EXPECT_EQ(o.bevelType, FLAT);
+    EXPECT_EQ(o.bevelSegments, 1);
     EXPECT_EQ(o.triangleType, SMOOTH);
     EXPECT_EQ(o.xPosition, CENTER);
     EXPECT_EQ(o.resolution, 5);

@@ -207,6 +207,39 @@ TEST(PovRay, RendersTheExampleScene) {
     EXPECT_EQ(rendering.image.height, 60);
 }
 
+// A line of bevelled serif and sans text, flat and round, at one and at six segments, in the fonts
+// whose serifs and hairlines are thinner than twice the cut: POV-Ray reads every smooth triangle,
+// none is degenerate (a corner normal on the far side of its triangle would be reported and the
+// triangle dropped).
+TEST(PovRay, ReadsEverySmoothTriangleOfBevelledLines) {
+    if (access(POVRAY, X_OK) != 0) GTEST_SKIP() << POVRAY << " is not installed";
+    const char* const fonts[] = {"liberation/LiberationSerif-Regular.ttf", "freefont/FreeSerif.ttf",
+                                 "noto/NotoSerif-Regular.ttf", "dejavu/DejaVuSerif.ttf",
+                                 "dejavu/DejaVuSans.ttf"};
+    const Words settings[] = {{"cut=0.02"},
+                              {"cut=0.02", "bevel-type=ROUND"},
+                              {"cut=0.04", "bevel-type=ROUND", "bevel-segments=6"}};
+    for (const char* font : fonts) {
+        for (const Words& setting : settings) {
+            SCOPED_TRACE(std::string(font) + " " + setting[0] + " " + setting.back());
+            const std::string file = std::string("/usr/share/fonts/truetype/") + font;
+            if (ReadFile(file).empty()) continue;
+            TempDir dir;
+            Words words{"font=" + file, "string=Bevels Hello World", "verbose=OFF",
+                        "output=ambrel.inc"};
+            words.insert(words.end(), setting.begin(), setting.end());
+            const Outcome run = RunAmbrel(dir, words);
+            ASSERT_EQ(run.status, 0) << run.out;
+            dir.write("scene.pov", Scene("ambrel.inc", false));
+            const Rendering rendering = Render(dir, 32, 8);
+            EXPECT_TRUE(rendering.parsed) << rendering.report;
+            EXPECT_EQ(rendering.finiteObjects,
+                      std::to_string(TrianglesIn(ReadFile(dir.file("ambrel.inc")))))
+                << rendering.report;
+        }
+    }
+}
+
 // The example scene turns the object's front to the camera: bevels on the front alone change
 // the picture clearly, while bevels on the back alone, turned away, change far fewer pixels
 // (only through the floor's reflection and the shadow).

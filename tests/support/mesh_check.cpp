@@ -113,4 +113,30 @@ bool UnitNormals(const TRIANGLELIST& list, double tolerance) {
     return true;
 }
 
+bool NormalsOnFacetSide(const TRIANGLELIST& list, std::string& report, double leastCosine) {
+    std::ostringstream out;
+    size_t wrong = 0;
+    for (const TRIANGLE& t : Triangles(list)) {
+        const VECTOR cross = Cross(t.vertex2 - t.vertex1, t.vertex3 - t.vertex1);
+        const double length = cross.Length();
+        if (!(length > 0)) continue;
+        VECTOR facet = (1 / length) * cross;
+        if (Dot(facet, t.normal1 + t.normal2 + t.normal3) < 0) facet = -1.0 * facet;
+        for (const VECTOR* n : {&t.normal1, &t.normal2, &t.normal3}) {
+            if (Dot(*n, facet) >= leastCosine) continue;
+            if (++wrong <= 5) {
+                out << "corner normal <" << n->x << "," << n->y << "," << n->z << "> of triangle <"
+                    << t.vertex1.x << "," << t.vertex1.y << "," << t.vertex1.z << "> <"
+                    << t.vertex2.x << "," << t.vertex2.y << "," << t.vertex2.z << "> <"
+                    << t.vertex3.x << "," << t.vertex3.y << "," << t.vertex3.z
+                    << "> has cosine " << Dot(*n, facet) << " with its facet\n";
+            }
+            break;
+        }
+    }
+    if (wrong > 5) out << "and " << wrong - 5 << " more\n";
+    report = out.str();
+    return wrong == 0;
+}
+
 }  // namespace meshcheck

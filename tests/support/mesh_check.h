@@ -33,6 +33,12 @@ bool AllFinite(const TRIANGLELIST& list);
 // Whether every normal of the list has unit length (within `tolerance`).
 bool UnitNormals(const TRIANGLELIST& list, double tolerance = 1e-12);
 
+// Whether every corner normal of every triangle with area lies on the side of the triangle's plane
+// that its facet normal faces, by at least `leastCosine` (the cosine of the angle between them),
+// the facet normal taken on the side of the corner normals' sum. Lists the first few triangles
+// that break it in `report`.
+bool NormalsOnFacetSide(const TRIANGLELIST& list, std::string& report, double leastCosine = 1e-3);
+
 }  // namespace meshcheck
 
 #endif
