@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "layout.h"
 #include "output.h"
 #include "support/face_polygons.h"
+#include "support/font_builder.h"
 #include "support/font_contours.h"
 #include "text_input.h"
 #include "truetype.h"
@@ -233,6 +235,51 @@ void BM_Glyphs(benchmark::State& state) {
         }
     }
     setRates(state, static_cast<double>(points), static_cast<double>(triangles));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A crafted character of many nested squares, alternately outlines and holes: each hole is
+// joined into the outline just around it, which the faces must find among all the contours
+
+constexpr int kNestedSquares = 4000;
+
+// A font whose glyph 1 ('A') is `count` nested squares, 4 units apart.
+std::unique_ptr<TTFont> nestedSquaresFont(int count) {
+    fontbuild::FontDef f = fontbuild::sampleFont();
+    fontbuild::GlyphDef squares;
+    for (int i = 0; i < count; ++i) {
+        const int16_t h = static_cast<int16_t>(4 * (count - i));
+        const int16_t l = static_cast<int16_t>(-h);
+        fontbuild::Contour square = {{l, l}, {l, h}, {h, h}, {h, l}};
+        if (i % 2 == 1) std::reverse(square.begin() + 1, square.end());
+        squares.contours.push_back(square);
+    }
+    f.head.unitsPerEm = 2048;
+    f.head.indexToLocFormat = 1;
+    f.glyphs[2] = squares;
+    return std::make_unique<TTFont>(f.build(), 3, 1, 1033);
+}
+
+void BM_NestedSquares(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const std::unique_ptr<TTFont> font = nestedSquaresFont(count);
+    if (font->status != ERR_NONE && font->status != ERR_NO_KERNING) {
+        state.SkipWithError("cannot load the crafted font");
+        return;
+    }
+    const AmbrelOptions options = generationOptions(5);
+    GlyphLists lists;
+    size_t triangles = 0;
+    for (auto _ : state) {
+        if (!buildGlyph(*font, 'A', options, lists)) {
+            state.SkipWithError("the character failed");
+            return;
+        }
+        triangles = lists.count();
+        lists.Empty();
+    }
+    state.counters["contours"] = count;
+    state.counters["triangles"] = static_cast<double>(triangles);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -619,6 +666,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Glyphs", BM_Glyphs)
         ->Arg(5)->Arg(20)->Arg(50)->Arg(100)->ArgName("resolution")
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("NestedSquares", BM_NestedSquares)
+        ->Arg(kNestedSquares)->ArgName("contours")->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Triangulate", BM_Triangulate)
         ->Arg(5)->Arg(20)->Arg(50)->Arg(100)->ArgName("resolution")
         ->Unit(benchmark::kMicrosecond);

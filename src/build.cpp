@@ -13,6 +13,7 @@
 
 #include "grid_region.h"
 #include "layout.h"
+#include "nesting.h"
 
 namespace {
 
@@ -175,84 +176,14 @@ WallLevels wallLevels(const AmbrelOptions& options) {
 // ---------------------------------------------------------------------------------------------
 // Faces
 
-// A polygon of fewer than three points encloses nothing: it is neither an outline nor a hole.
-// Joined into an outline as a hole it would only add a spike or a slit of no width, which the
-// ear clipper often cannot cut, so it takes no part in the faces.
-bool enclosesArea(const POLYGON& polygon) { return polygon.numpoints() >= 3; }
-
-// How polygon l stands to polygon k in the containment matrix.
-constexpr uint8_t SAME = 0;
-constexpr uint8_t OUTSIDE = 1;
-constexpr uint8_t INSIDE = 2;
-constexpr uint8_t JOINED = 3;
-
-// How every polygon stands to each polygon that encloses area. Only polygons that enclose area
-// have a row, so that a glyph of many one-point or empty contours costs no square matrix.
-class ContainmentMatrix {
-public:
-    ContainmentMatrix() = default;
-    explicit ContainmentMatrix(const std::vector<POLYGON>& reference)
-        : n(reference.size()), slot(reference.size(), NONE) {
-        for (size_t i = 0; i < n; ++i) {
-            if (!enclosesArea(reference[i])) continue;
-            slot[i] = rows.size();
-            rows.push_back(i);
-        }
-        entries.assign(rows.size() * n, OUTSIDE);
-    }
-    // The polygons that enclose area, in contour order: the only ones that can hold another.
-    const std::vector<size_t>& holders() const { return rows; }
-    uint8_t at(size_t k, size_t l) const {
-        if (k == l) return SAME;
-        if (slot[k] == NONE) return OUTSIDE;
-        return entries[slot[k] * n + l];
-    }
-    // k must enclose area.
-    void set(size_t k, size_t l, uint8_t relation) { entries[slot[k] * n + l] = relation; }
-
-private:
-    static constexpr size_t NONE = static_cast<size_t>(-1);
-    size_t n = 0;
-    std::vector<size_t> slot;
-    std::vector<size_t> rows;
-    std::vector<uint8_t> entries;
-};
-
-// Fills the matrix from the first point of each polygon against the edges of every other.
-void classify(const std::vector<POLYGON>& reference, ContainmentMatrix& matrix) {
-    for (size_t k : matrix.holders()) {
-        for (size_t l = 0; l < reference.size(); ++l) {
-            if (k != l && enclosesArea(reference[l]) && reference[l].isInside(reference[k]))
-                matrix.set(k, l, INSIDE);
-        }
-    }
-}
-
-bool contains(const ContainmentMatrix& matrix, size_t k, size_t l) {
-    return matrix.at(k, l) == INSIDE || matrix.at(k, l) == JOINED;
-}
-
-// A hole l inside outline k belongs to k directly unless a third contour lies between them.
-// A contour that lies between counts whether or not l has already been joined into it: a hole
-// joined into two outlines would be cut out of both faces, and the outer face then usually has
-// no ear left.
-bool isDirectHole(const ContainmentMatrix& matrix, size_t k, size_t l) {
-    for (size_t m : matrix.holders()) {
-        if (m == k || m == l) continue;
-        if (contains(matrix, m, l) && contains(matrix, k, m)) return false;
-    }
-    return true;
-}
-
 // Outlines, and counter-clockwise contours that lie in no other contour, become faces; holes
-// inside some contour are part of their outline's face.
-bool isFace(const POLYGON& polygon, const ContainmentMatrix& matrix, size_t i) {
+// inside some contour are part of their outline's face. A polygon of fewer than three points
+// encloses nothing: joined into an outline as a hole it would only add a spike or a slit of no
+// width, which the ear clipper often cannot cut, so it takes no part in the faces.
+bool isFace(const POLYGON& polygon, const Nesting& nesting, size_t i) {
     if (!enclosesArea(polygon)) return false;
     if (polygon.orientation == 0) return true;
-    for (size_t k : matrix.holders()) {
-        if (contains(matrix, k, i)) return false;
-    }
-    return true;
+    return nesting.holders[i].empty();
 }
 
 // The spinner of the ear cutting goes to `progress` when the run is verbose.
@@ -275,7 +206,7 @@ public:
     size_t n;
     std::vector<POLYGON> front;
     std::vector<POLYGON> back;
-    ContainmentMatrix matrix;
+    Nesting nesting;
 };
 
 // The face polygons start as copies of the flattened contours: their depth is set when each face
@@ -299,19 +230,13 @@ void prepareFaces(const std::vector<POLYGON>& contours, const AmbrelOptions& opt
     }
 
     // Containment and winding are decided once, on one set, and applied to both.
+    // Each hole is joined into every outline that holds it directly, in contour order.
     const std::vector<POLYGON>& reference = front ? sets.front : sets.back;
-    sets.matrix = ContainmentMatrix(reference);
-    ContainmentMatrix& matrix = sets.matrix;
-    classify(reference, matrix);
-
-    for (size_t k : matrix.holders()) {
-        if (reference[k].orientation != 0) continue;
-        for (size_t l = 0; l < n; ++l) {
-            if (matrix.at(k, l) != INSIDE || reference[l].orientation != 1) continue;
-            if (!isDirectHole(matrix, k, l)) continue;
+    sets.nesting = FindNesting(reference);
+    for (size_t k = 0; k < n; ++k) {
+        for (uint32_t l : sets.nesting.holes[k]) {
             if (front) sets.front[k].Combine(sets.front[l]);
             if (back) sets.back[k].Combine(sets.back[l]);
-            matrix.set(k, l, JOINED);
         }
     }
 }
@@ -331,12 +256,12 @@ uint16_t createFaces(const std::vector<POLYGON>& contours, const AmbrelOptions& 
     prepareFaces(contours, options, sets);
 
     for (size_t i = 0; i < n; ++i) {
-        if (front && isFace(sets.front[i], sets.matrix, i)) {
+        if (front && isFace(sets.front[i], sets.nesting, i)) {
             uint16_t status =
                 triangulateFace(sets.front[i], offset, planes.zFront, spinner, frontFaceTriangles);
             if (status != ERR_NONE) return status;
         }
-        if (back && isFace(sets.back[i], sets.matrix, i)) {
+        if (back && isFace(sets.back[i], sets.nesting, i)) {
             uint16_t status =
                 triangulateFace(sets.back[i], offset, planes.zBack, spinner, backFaceTriangles);
             if (status != ERR_NONE) return status;
@@ -705,13 +630,7 @@ bool insetsFit(const std::vector<POLYGON>& outlines, double cut) {
     // Insets that meet nothing may still have passed each other whole, as the two insets of a
     // ring whose wall is thinner than twice the cut do: each inset must lie inside exactly the
     // insets whose outlines hold its outline.
-    for (size_t c = 0; c < outlines.size(); ++c) {
-        for (size_t d = 0; d < outlines.size(); ++d) {
-            if (c == d || !enclosesArea(outlines[c]) || !enclosesArea(outlines[d])) continue;
-            if (insets[c].isInside(insets[d]) != outlines[c].isInside(outlines[d])) return false;
-        }
-    }
-    return true;
+    return FindNesting(insets).holders == FindNesting(outlines).holders;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -729,20 +648,12 @@ constexpr double kGridLimit = 4.0e15;
 // The contours that one face region is made of: an outline and the holes it holds directly (or a
 // counter-clockwise contour that lies in no other, alone).
 std::vector<std::vector<size_t>> regionGroups(const std::vector<POLYGON>& outlines) {
-    const size_t n = outlines.size();
-    ContainmentMatrix matrix(outlines);
-    classify(outlines, matrix);
+    const Nesting nesting = FindNesting(outlines);
     std::vector<std::vector<size_t>> groups;
-    for (size_t k = 0; k < n; ++k) {
-        if (!isFace(outlines[k], matrix, k)) continue;
+    for (size_t k = 0; k < outlines.size(); ++k) {
+        if (!nesting.face[k]) continue;
         std::vector<size_t> group{k};
-        if (outlines[k].orientation == 0) {
-            for (size_t l = 0; l < n; ++l) {
-                if (matrix.at(k, l) != INSIDE || outlines[l].orientation != 1) continue;
-                if (!enclosesArea(outlines[l]) || !isDirectHole(matrix, k, l)) continue;
-                group.push_back(l);
-            }
-        }
+        group.insert(group.end(), nesting.holes[k].begin(), nesting.holes[k].end());
         groups.push_back(group);
     }
     return groups;
@@ -1352,7 +1263,7 @@ uint16_t createGlyph(const std::vector<POLYGON>& contours, const AmbrelOptions& 
         // Contour by contour, the front polygon and then the back one, as CreateFaces cuts them.
         for (size_t i = 0; i < n; ++i) {
             for (int s = 0; s < 2; ++s) {
-                if (!faceOn[s] || !exact[s] || !isFace((*polygons[s])[i], sets.matrix, i)) continue;
+                if (!faceOn[s] || !exact[s] || !isFace((*polygons[s])[i], sets.nesting, i)) continue;
                 const uint16_t status =
                     triangulateFace((*polygons[s])[i], placement, z[s], spinner, faces[s]);
                 if (status == ERR_TRIANGULATE) {
