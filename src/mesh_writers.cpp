@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "output.h"
+#include "number_format.h"
 
 #include <Model/COM/NMR_DLLInterfaces.h>
 
