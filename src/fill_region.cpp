@@ -3,6 +3,7 @@
 #include <polyclipping/clipper.hpp>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -39,10 +40,12 @@ bool toGridPoint(const VECTOR& p, GridPoint& g, double scale = kGridScale) {
 
 // Twice the signed area of a, b, c: positive when they turn counter-clockwise.
 Wide turn(const GridPoint& a, const GridPoint& b, const GridPoint& c) {
+    assert(WithinGridReach(a) && WithinGridReach(b) && WithinGridReach(c));
     return Wide(b.x - a.x) * Wide(c.y - a.y) - Wide(c.x - a.x) * Wide(b.y - a.y);
 }
 
 Wide dot(const GridPoint& o, const GridPoint& a, const GridPoint& b) {
+    assert(WithinGridReach(o) && WithinGridReach(a) && WithinGridReach(b));
     return Wide(a.x - o.x) * Wide(b.x - o.x) + Wide(a.y - o.y) * Wide(b.y - o.y);
 }
 

@@ -1,6 +1,7 @@
 #include "grid_region.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -20,6 +21,7 @@ __extension__ typedef __int128 Wide;
 
 // Twice the signed area of the triangle a, b, c: positive when a, b, c turn counter-clockwise.
 Wide area(const GridPoint& a, const GridPoint& b, const GridPoint& c) {
+    assert(WithinGridReach(a) && WithinGridReach(b) && WithinGridReach(c));
     return Wide(b.x - a.x) * Wide(c.y - a.y) - Wide(c.x - a.x) * Wide(b.y - a.y);
 }
 

@@ -15,6 +15,16 @@ public:
     int64_t y = 0;
 };
 
+// The largest coordinate, either sign, that the exact predicates on grid points take: Clipper's
+// own range, 2^62 - 1. The difference of two such coordinates fits in 64 bits, and the
+// difference of two products of such differences (twice a triangle's area) in 128.
+constexpr int64_t GRID_REACH = 0x3FFFFFFFFFFFFFFF;
+
+// Whether both coordinates of p lie within GRID_REACH.
+inline bool WithinGridReach(const GridPoint& p) {
+    return -GRID_REACH <= p.x && p.x <= GRID_REACH && -GRID_REACH <= p.y && p.y <= GRID_REACH;
+}
+
 // A closed loop of grid points; the last point joins the first.
 using GridLoop = std::vector<GridPoint>;
 
