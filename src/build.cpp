@@ -276,17 +276,13 @@ uint16_t createFaces(const std::vector<POLYGON>& contours, const AmbrelOptions& 
 // The face direction, +z: the front of the solid is its larger z.
 VECTOR faceDirection() { return VECTOR(0.0, 0.0, 1.0); }
 
-bool isFinite(const VECTOR& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // The point p moved to depth z.
 VECTOR at(const VECTOR& p, double z) { return VECTOR(p.x, p.y, z); }
 
 // v normalised, or the fallback where v has no direction.
 VECTOR unitOr(const VECTOR& v, const VECTOR& fallback) {
     VECTOR unit = v.Normalized();
-    return isFinite(unit) ? unit : fallback;
+    return IsFinite(unit) ? unit : fallback;
 }
 
 // The outward normal of every edge j -> j + 1 of an outline: the edge direction turned a quarter
@@ -305,7 +301,7 @@ EdgeNormals edgeNormals(const std::vector<VECTOR>& points) {
     for (size_t j = 0; j < n; ++j) {
         VECTOR u = (points[(j + 1) % n] - points[j]).Normalized();
         edges.normal[j] = Cross(zAxis, u);
-        edges.defined[j] = isFinite(edges.normal[j]);
+        edges.defined[j] = IsFinite(edges.normal[j]);
     }
     return edges;
 }
@@ -560,8 +556,6 @@ bool edgesClash(const InsetEdge& e, const InsetEdge& f) {
     return SegmentsMeet(e.a, e.b, f.a, f.b);
 }
 
-bool finite(const VECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
-
 // Whether every inset edge runs the way its outline edge runs. The inset of a short edge between
 // two sharp corners can run backwards while the inset loop stays simple; the band quad between
 // the two edges then twists and folds over itself.
@@ -589,7 +583,7 @@ bool insetsFit(const std::vector<POLYGON>& outlines, double cut) {
         POLYGON& inset = insets[c];
         outline.Shrink(inset, cut);
         for (const VECTOR& p : inset.vertices) {
-            if (!finite(p)) return false;
+            if (!IsFiniteInPlane(p)) return false;
         }
         if (inset.findOrientation() != outline.orientation) return false;
         if (!keepsEdgeDirections(outline.vertices, inset.vertices)) return false;

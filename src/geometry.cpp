@@ -25,6 +25,12 @@ VECTOR Cross(const VECTOR& a, const VECTOR& b) {
     return VECTOR(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 
+bool IsFinite(const VECTOR& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool IsFiniteInPlane(const VECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
 // ---------------------------------------------------------------------------------------------
 // Triangle lists
 

@@ -32,6 +32,11 @@ double Dot(const VECTOR& a, const VECTOR& b);
 // (ay*bz - az*by, az*bx - ax*bz, ax*by - ay*bx)
 VECTOR Cross(const VECTOR& a, const VECTOR& b);
 
+// Whether x, y and z are all finite numbers.
+bool IsFinite(const VECTOR& v);
+// Whether x and y are finite numbers, whatever z is: a usable point of a plane polygon.
+bool IsFiniteInPlane(const VECTOR& v);
+
 // One output triangle with a normal at each corner; the vertex order is its winding.
 class TRIANGLE {
 public:
