@@ -640,6 +640,10 @@ constexpr double kRidgeTolerance = 0.008;
 // The thinnest offset loop, and the least distance of a point from the line of its neighbours,
 // that a stepped band keeps, as a fraction of the cut.
 constexpr double kSliver = 1e-3;
+// The widest neck or thin part of an offset region, in grid units, that a step takes away: the
+// triangles across a part this thin (a few billionths of an em) have nearly no area even where
+// they are long.
+constexpr double kThinPart = 16;
 // Segments of a round bevel at most: finer than this no picture tells the bands apart, and every
 // segment costs an offset of the whole region and a band of triangles.
 constexpr uint16_t kMostSegments = 64;
@@ -759,6 +763,7 @@ private:
             return false;
         }
         dropSlivers(b);
+        if (!openThinParts(b)) return false;
         std::vector<GridLoop> loops = a.loops;
         loops.insert(loops.end(), b.begin(), b.end());
         std::vector<LoopTriangle> triangles;
@@ -800,6 +805,54 @@ private:
                                        return std::fabs(area) < least * length;
                                    }),
                     loops.end());
+    }
+
+    // The length of all the loops' edges, in grid units.
+    static double perimeter(const std::vector<GridLoop>& loops) {
+        double length = 0;
+        for (const GridLoop& loop : loops) {
+            for (size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
+                length += std::hypot(double(loop[i].x) - double(loop[j].x),
+                                     double(loop[i].y) - double(loop[j].y));
+            }
+        }
+        return length;
+    }
+
+    // The region opened by `half` grid units: offset in by it and out again.
+    static bool open(const std::vector<GridLoop>& loops, double half, double cleanDistance,
+                     std::vector<GridLoop>& opened) {
+        std::vector<GridLoop> in;
+        return OffsetInward(loops, half, kMiterLimit, in, cleanDistance) &&
+               OffsetInward(in, -half, kMiterLimit, opened, cleanDistance);
+    }
+
+    // Whether the region has a neck or a thin part narrower than kThinPart, which a step can
+    // reach just before the part vanishes: opening the region by half that width splits or joins
+    // loops, or takes away more outline than the rounding to the grid and the miter joins can
+    // (a few grid units at each point) by more than `least` grid units.
+    static bool hasThinPart(const std::vector<GridLoop>& loops, double least) {
+        std::vector<GridLoop> opened;
+        if (loops.empty() || !open(loops, kThinPart / 2, 0, opened)) return false;
+        size_t points = 0;
+        for (const GridLoop& loop : loops) points += loop.size();
+
+        return perimeter(loops) - perimeter(opened) > 4 * kThinPart * double(points) + least;
+    }
+
+    // Takes away the thin parts of a region that has them (hasThinPart): the triangles across
+    // such a part, in this band and the next, would be thinner than the numbers written can
+    // tell apart from a line, and no edge flip can mend them. The region is opened by half the
+    // sliver width; elsewhere it keeps its shape to within that width, which lowers a ridge by
+    // less than a thousandth of the side cut. A region without thin parts is left as it is.
+    bool openThinParts(std::vector<GridLoop>& loops) const {
+        const double half = kSliver * profile.cut * kGridScale / 2;
+        if (!hasThinPart(loops, 4 * profile.cut * kGridScale)) return true;
+        std::vector<GridLoop> opened;
+        if (!open(loops, half, 2 * half, opened)) return false;
+        dropSlivers(opened);
+        loops = std::move(opened);
+        return true;
     }
 
     bool refine(const BandLevel& a, double s, std::vector<GridLoop>& reached) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -452,6 +453,127 @@ bool flipDegenerates(CharacterMesh& mesh) {
     return true;
 }
 
+// Rounds of edge collapses at most, each followed by a round of flips.
+constexpr int COLLAPSE_ROUNDS = 4;
+
+// Whether the triangle keeps its side once corner `from` moves to `to`: its new cross product
+// is not degenerate and points the way the old one did.
+bool keepsSide(const CharacterMesh& mesh, const MeshTriangle& t, uint32_t from, uint32_t to) {
+    VECTOR moved[3];
+    for (int k = 0; k < 3; ++k)
+        moved[k] = mesh.positions[t.corners[k] == from ? to : t.corners[k]];
+    const VECTOR before = cross(minus(corner(mesh, t, 1), corner(mesh, t, 0)),
+                                minus(corner(mesh, t, 2), corner(mesh, t, 0)));
+    const VECTOR after = cross(minus(moved[1], moved[0]), minus(moved[2], moved[0]));
+    return length(after) >= DEGENERATE_CROSS && dot(before, after) > 0;
+}
+
+int cornerIndex(const MeshTriangle& t, uint32_t p) {
+    return t.corners[0] == p ? 0 : t.corners[1] == p ? 1 : t.corners[2] == p ? 2 : -1;
+}
+
+// Removes the degenerate triangles that no flip removes: needles, whose third corner lies
+// beside an end of the longest edge rather than on it, because their shortest edge is nearly
+// as short as they are thin. The shortest edge u-v is collapsed: v becomes u, and the needle and
+// the triangle across that edge vanish. A collapse is made only where it keeps the mesh a closed
+// manifold (u and v have no neighbours in common but the two far corners) and turns no other
+// triangle over or flat; a triangle next to one collapsed waits for the next round. The
+// position that v leaves behind is dropped. Answers whether anything was collapsed.
+bool collapseNeedles(CharacterMesh& mesh) {
+    const size_t count = mesh.triangles.size();
+    std::vector<uint32_t> needles;
+    for (size_t t = 0; t < count; ++t)
+        if (isDegenerate(mesh, mesh.triangles[t])) needles.push_back(static_cast<uint32_t>(t));
+    if (needles.empty()) return false;
+
+    // The triangles around each position, packed by position.
+    std::vector<uint32_t> start(mesh.positions.size() + 1, 0);
+    for (const MeshTriangle& t : mesh.triangles)
+        for (uint32_t c : t.corners) ++start[c + 1];
+    for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    std::vector<uint32_t> fan(start.back());
+    std::vector<uint32_t> filled(start.begin(), start.end() - 1);
+    for (size_t t = 0; t < count; ++t)
+        for (uint32_t c : mesh.triangles[t].corners) fan[filled[c]++] = static_cast<uint32_t>(t);
+
+    std::vector<bool> touched(count, false), removed(count, false);
+    bool collapsed = false;
+    for (uint32_t n : needles) {
+        if (touched[n]) continue;
+        const MeshTriangle& needle = mesh.triangles[n];
+        int shortest = 0;
+        double shortestLength = std::numeric_limits<double>::infinity();
+        for (int k = 0; k < 3; ++k) {
+            const double edge =
+                length(minus(corner(mesh, needle, (k + 1) % 3), corner(mesh, needle, k)));
+            if (edge < shortestLength) {
+                shortestLength = edge;
+                shortest = k;
+            }
+        }
+        const uint32_t u = needle.corners[shortest];
+        const uint32_t v = needle.corners[(shortest + 1) % 3];
+        const uint32_t far = needle.corners[(shortest + 2) % 3];
+        // The triangle across u->v runs v->u; its far corner is the other common neighbour.
+        int64_t across = -1;
+        for (uint32_t i = start[u]; i < start[u + 1] && across < 0; ++i) {
+            const MeshTriangle& t = mesh.triangles[fan[i]];
+            const int j = cornerIndex(t, v);
+            if (j >= 0 && t.corners[(j + 1) % 3] == u) across = fan[i];
+        }
+        if (across < 0 || touched[static_cast<size_t>(across)]) continue;
+        const MeshTriangle& other = mesh.triangles[static_cast<size_t>(across)];
+        const uint32_t otherFar = other.corners[(cornerIndex(other, u) + 1) % 3];
+        if (otherFar == far) continue;
+        // No neighbour of v but u, far and otherFar may be a neighbour of u.
+        bool manifold = true;
+        for (uint32_t i = start[v]; i < start[v + 1] && manifold; ++i) {
+            for (uint32_t c : mesh.triangles[fan[i]].corners) {
+                if (c == u || c == v || c == far || c == otherFar) continue;
+                for (uint32_t j = start[u]; j < start[u + 1] && manifold; ++j)
+                    if (cornerIndex(mesh.triangles[fan[j]], c) >= 0) manifold = false;
+            }
+        }
+        if (!manifold) continue;
+        bool sound = true;
+        for (uint32_t i = start[v]; i < start[v + 1] && sound; ++i) {
+            const uint32_t t = fan[i];
+            if (t == n || t == across) continue;
+            sound = !touched[t] && keepsSide(mesh, mesh.triangles[t], v, u);
+        }
+        if (!sound) continue;
+        for (uint32_t i = start[v]; i < start[v + 1]; ++i) {
+            MeshTriangle& t = mesh.triangles[fan[i]];
+            t.corners[cornerIndex(t, v)] = u;
+        }
+        removed[n] = removed[static_cast<size_t>(across)] = true;
+        for (uint32_t p : {u, v})
+            for (uint32_t i = start[p]; i < start[p + 1]; ++i) touched[fan[i]] = true;
+        collapsed = true;
+    }
+    if (!collapsed) return false;
+
+    size_t kept = 0;
+    for (size_t t = 0; t < count; ++t)
+        if (!removed[t]) mesh.triangles[kept++] = mesh.triangles[t];
+    mesh.triangles.resize(kept);
+    // The positions still in use keep their order.
+    constexpr uint32_t UNUSED = 0xFFFFFFFFu;
+    std::vector<uint32_t> renumbered(mesh.positions.size(), UNUSED);
+    for (const MeshTriangle& t : mesh.triangles)
+        for (uint32_t c : t.corners) renumbered[c] = 0;
+    uint32_t next = 0;
+    for (size_t p = 0; p < mesh.positions.size(); ++p) {
+        if (renumbered[p] == UNUSED) continue;
+        renumbered[p] = next;
+        mesh.positions[next++] = mesh.positions[p];
+    }
+    mesh.positions.resize(next);
+    for (MeshTriangle& t : mesh.triangles)
+        for (uint32_t& c : t.corners) c = renumbered[c];
+    return true;
+}
+
 // "3 open edges", "1 open edge".
 std::string counted(size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -540,6 +662,9 @@ void MeshCharacter(const std::vector<const TRIANGLE*>& triangles,
     weld(triangles, triangleGroups, mesh);
     const OrientedShells oriented = orient(mesh);
     const bool hadDegenerates = flipDegenerates(mesh);
+    // What the flips leave behind are needles; a collapse can leave caps for new flips.
+    for (int round = 0; hadDegenerates && round < COLLAPSE_ROUNDS; ++round)
+        if (!collapseNeedles(mesh) || !flipDegenerates(mesh)) break;
     if (!hadDegenerates && oriented.edgesSound) {
         // Nothing changed since orientation, which has seen every edge paired and every shell's
         // volume: its findings are the self-check's.

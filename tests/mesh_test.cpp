@@ -165,3 +165,18 @@ TEST(MeshStep, CharactersAreMeshedApart) {
 }
 
 }  // namespace
+
+// A tetrahedron whose top corner is split in two, a ten-billionth apart: the two triangles along
+// the tiny edge are needles, which no flip removes. Collapsing the tiny edge gives back the
+// tetrahedron, closed and outward.
+TEST(MeshStep, NeedlesAlongATinyEdgeAreCollapsed) {
+    const VECTOR D1 = D, D2(1e-10, 1e-10, 1);
+    Soup soup;
+    soup.Add(A, C, B).Add(A, B, D1).Add(B, C, D2).Add(C, A, D2).Add(D1, B, D2).Add(A, D1, D2);
+    const CharacterMesh mesh = soup.Mesh();
+    EXPECT_EQ(mesh.failure, "");
+    EXPECT_EQ(mesh.triangles.size(), 4u);
+    EXPECT_EQ(mesh.positions.size(), 4u);
+    EXPECT_EQ(mesh.shells, 1);
+    EXPECT_NEAR(Volume(mesh), 1.0 / 6, 1e-9);
+}
