@@ -21,11 +21,13 @@
 #include <vector>
 
 #include "build.h"
-#include "geometry.h"
+#include "polygon.h"
 #include "formats.h"
 #include "mesh.h"
 #include "layout.h"
+#include "number_format.h"
 #include "output.h"
+#include "scene_writers.h"
 #include "support/face_polygons.h"
 #include "support/font_builder.h"
 #include "support/font_contours.h"

@@ -3,10 +3,14 @@
 #include <polyclipping/clipper.hpp>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <map>
 #include <tuple>
 #include <utility>
+
+#include "grid_region.h"
+#include "plane_predicates.h"
 
 namespace {
 
@@ -23,8 +27,6 @@ constexpr double kCleanDistance = 1.5;
 
 __extension__ typedef __int128 Wide;
 
-int signOf(Wide v) { return (v > 0) - (v < 0); }
-
 bool equals(const GridPoint& a, const GridPoint& b) { return a.x == b.x && a.y == b.y; }
 
 bool toGridPoint(const VECTOR& p, GridPoint& g, double scale = kGridScale) {
@@ -38,32 +40,18 @@ bool toGridPoint(const VECTOR& p, GridPoint& g, double scale = kGridScale) {
 
 // Twice the signed area of a, b, c: positive when they turn counter-clockwise.
 Wide turn(const GridPoint& a, const GridPoint& b, const GridPoint& c) {
+    assert(WithinGridReach(a) && WithinGridReach(b) && WithinGridReach(c));
     return Wide(b.x - a.x) * Wide(c.y - a.y) - Wide(c.x - a.x) * Wide(b.y - a.y);
 }
 
 Wide dot(const GridPoint& o, const GridPoint& a, const GridPoint& b) {
+    assert(WithinGridReach(o) && WithinGridReach(a) && WithinGridReach(b));
     return Wide(a.x - o.x) * Wide(b.x - o.x) + Wide(a.y - o.y) * Wide(b.y - o.y);
-}
-
-// Whether p, known to lie on the line through a and b, lies between them (ends included).
-bool between(const GridPoint& a, const GridPoint& b, const GridPoint& p) {
-    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
-           p.y <= std::max(a.y, b.y);
 }
 
 // Whether p lies on segment ab other than at its ends.
 bool strictlyOn(const GridPoint& a, const GridPoint& b, const GridPoint& p) {
-    return turn(a, b, p) == 0 && between(a, b, p) && !equals(a, p) && !equals(b, p);
-}
-
-bool segmentsMeet(const GridPoint& a, const GridPoint& b, const GridPoint& c, const GridPoint& d) {
-    const int abc = signOf(turn(a, b, c));
-    const int abd = signOf(turn(a, b, d));
-    const int cda = signOf(turn(c, d, a));
-    const int cdb = signOf(turn(c, d, b));
-    if (abc * abd < 0 && cda * cdb < 0) return true;
-    return (abc == 0 && between(a, b, c)) || (abd == 0 && between(a, b, d)) ||
-           (cda == 0 && between(c, d, a)) || (cdb == 0 && between(c, d, b));
+    return turn(a, b, p) == 0 && Between(a, b, p) && !equals(a, p) && !equals(b, p);
 }
 
 Wide twiceArea(const GridLoop& loop) {
@@ -145,7 +133,7 @@ bool foldsBack(const Edge& e, const Edge& f) {
 bool edgesTouch(const Edge& e, const Edge& f) {
     if (follows(e, f)) return foldsBack(e, f);
     if (follows(f, e)) return foldsBack(f, e);
-    return segmentsMeet(e.a, e.b, f.a, f.b);
+    return ClosedSegmentsMeet(e.a, e.b, f.a, f.b, turn);
 }
 
 ContourDefect defect(uint16_t kind, size_t contour, size_t other) {
@@ -331,7 +319,7 @@ bool splitTouchedEdges(std::vector<GridLoop>& loops) {
             const bool fold = follows(e, f) ? foldsBack(e, f) : foldsBack(f, e);
             return fold;
         }
-        if (!segmentsMeet(e.a, e.b, f.a, f.b)) return false;
+        if (!ClosedSegmentsMeet(e.a, e.b, f.a, f.b, turn)) return false;
         bool touch = false;
         for (const GridPoint& p : {f.a, f.b}) {
             if (strictlyOn(e.a, e.b, p)) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry.h"
+#include "polygon.h"
 
 // What keeps a set of contours from being clean, the first one found.
 constexpr uint16_t DEFECT_NONE = 0;

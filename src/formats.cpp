@@ -1,7 +1,7 @@
 #include "formats.h"
 
 #include "mesh_writers.h"
-#include "output.h"
+#include "scene_writers.h"
 
 namespace {
 

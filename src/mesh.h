@@ -27,7 +27,9 @@
 #include "geometry.h"
 
 // The renderer writers drop a triangle whose edge vectors' cross product is shorter than this:
-// too small an area for a renderer to show. The mesh step removes such triangles by flipping.
+// too small an area for a renderer to show. The cross product's length is twice the area, so the
+// bound is an area of 5e-10 square units: the corners then lie on one line up to rounding, and
+// the cross product gives no usable normal. The mesh step removes such triangles by flipping.
 constexpr double DEGENERATE_CROSS = 1e-9;
 
 class MeshTriangle {

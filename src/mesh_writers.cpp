@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "output.h"
+#include "number_format.h"
 
 #include <Model/COM/NMR_DLLInterfaces.h>
 
@@ -52,14 +52,10 @@ void putPoint(std::string& bytes, const VECTOR& p) {
     putFloat(bytes, static_cast<float>(p.z));
 }
 
-bool isFinite(const VECTOR& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // The triangle's outward unit normal; (0, 0, 0) for a triangle without area.
 VECTOR outwardNormal(const CharacterMesh& character, const MeshTriangle& triangle) {
     const VECTOR normal = FaceNormal(character, triangle);
-    return isFinite(normal) ? normal : VECTOR();
+    return IsFinite(normal) ? normal : VECTOR();
 }
 
 // A corner's shading normal: the builder's where the triangle type is smooth and the normal is
@@ -69,10 +65,10 @@ VECTOR shadingNormal(const CharacterMesh& character, const MeshTriangle& triangl
     if (smooth) {
         const VECTOR& normal = triangle.normals[k];
         const double length = normal.Length();
-        if (isFinite(normal) && std::fabs(length - 1) < 1e-6) return normal;
+        if (IsFinite(normal) && std::fabs(length - 1) < 1e-6) return normal;
     }
     const VECTOR face = FaceNormal(character, triangle);
-    return isFinite(face) ? face : VECTOR(0, 0, 1);
+    return IsFinite(face) ? face : VECTOR(0, 0, 1);
 }
 
 // Texts may hold spaces, which OBJ material names cannot.

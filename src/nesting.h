@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry.h"
+#include "polygon.h"
 
 // A polygon of fewer than three points encloses nothing: it is neither an outline nor a hole.
 inline bool enclosesArea(const POLYGON& polygon) { return polygon.numpoints() >= 3; }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "build.h"
-#include "geometry.h"
+#include "polygon.h"
 #include "support/font_cases.h"
 #include "support/font_contours.h"
 #include "support/reference_combine.h"

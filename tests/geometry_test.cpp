@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "geometry.h"
+#include "grid_region.h"
+#include "polygon.h"
 
 namespace {
 

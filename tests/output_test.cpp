@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "number_format.h"
 #include "output.h"
+#include "scene_writers.h"
 #include "support/console.h"
 #include "support/font_builder.h"
 #include "support/mesh_check.h"

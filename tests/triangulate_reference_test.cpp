@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "geometry.h"
+#include "polygon.h"
 #include "support/font_cases.h"
 #include "support/face_polygons.h"
 #include "support/reference_triangulate.h"

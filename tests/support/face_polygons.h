@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry.h"
+#include "polygon.h"
 #include "truetype.h"
 
 // The face polygons of `glyph` at depth `z`, in contour order, without any face cut.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry.h"
+#include "polygon.h"
 #include "truetype.h"
 
 // Every contour of glyph `glyph` flattened by FlattenGlyph; none for an index beyond the font.

@@ -5,7 +5,7 @@
 
 #include "build.h"
 #include "geometry.h"
-#include "output.h"
+#include "scene_writers.h"
 #include "support/font_contours.h"
 
 namespace glyphfile {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "geometry.h"
+#include "polygon.h"
 
 // The points of `outline` joined with `hole` through the bridge between their closest points.
 std::vector<VECTOR> ReferenceCombine(const std::vector<VECTOR>& outline,

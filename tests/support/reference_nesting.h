@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "geometry.h"
+#include "polygon.h"
 #include "nesting.h"
 
 Nesting ReferenceNesting(const std::vector<POLYGON>& polygons);

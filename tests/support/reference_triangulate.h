@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "geometry.h"
+#include "polygon.h"
 
 // Cuts `polygon` into `list` as POLYGON::Triangulate does without its spinner: ERR_NONE, or
 // ERR_TRIANGULATE with the triangles cut so far left in the list.

@@ -1,0 +1,37 @@
+// The plane predicates that the floating-point polygons and the exact grid loops share: the sign
+// of a turn, whether a point on a line lies between two of its points, and whether two closed
+// segments meet. Each is written once, over the point type (anything with x and y) and the turn
+// function that goes with it: rounded doubles for VECTOR, exact 128-bit integers for GridPoint.
+#ifndef AMBREL_PLANE_PREDICATES_H
+#define AMBREL_PLANE_PREDICATES_H
+
+#include <algorithm>
+
+// -1, 0 or 1 as v is negative, zero or positive; a non-number gives 0.
+template <class Number>
+int SignOf(Number v) {
+    return (v > 0) - (v < 0);
+}
+
+// Whether p, known to lie on the line through a and b, lies between them.
+template <class Point>
+bool Between(const Point& a, const Point& b, const Point& p) {
+    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+           p.y <= std::max(a.y, b.y);
+}
+
+// Whether the closed segments ab and cd have a point in common (x and y only), `turn(a, b, c)`
+// being twice the signed area of the triangle a, b, c. They cross where each separates the ends
+// of the other, and meet besides only where an end of one lies on the other.
+template <class Point, class Turn>
+bool ClosedSegmentsMeet(const Point& a, const Point& b, const Point& c, const Point& d, Turn turn) {
+    const int abc = SignOf(turn(a, b, c));
+    const int abd = SignOf(turn(a, b, d));
+    const int cda = SignOf(turn(c, d, a));
+    const int cdb = SignOf(turn(c, d, b));
+    if (abc * abd < 0 && cda * cdb < 0) return true;
+    return (abc == 0 && Between(a, b, c)) || (abd == 0 && Between(a, b, d)) ||
+           (cda == 0 && Between(c, d, a)) || (cdb == 0 && Between(c, d, b));
+}
+
+#endif
