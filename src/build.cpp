@@ -14,6 +14,7 @@
 #include "grid_region.h"
 #include "layout.h"
 #include "nesting.h"
+#include "plane_predicates.h"
 
 namespace {
 
@@ -482,22 +483,10 @@ bool insetsFit(const std::vector<POLYGON>& outlines, double cut) {
             }
         }
     }
-    // A sweep from left to right compares only edges whose x ranges overlap, and of those only
-    // the ones whose y ranges overlap too.
+    // Only edges whose boxes overlap can clash.
     std::sort(edges.begin(), edges.end(),
               [](const InsetEdge& e, const InsetEdge& f) { return e.minX < f.minX; });
-    std::vector<size_t> active;
-    for (size_t i = 0; i < edges.size(); ++i) {
-        size_t kept = 0;
-        for (size_t k : active) {
-            if (edges[k].maxX < edges[i].minX) continue;
-            active[kept++] = k;
-            if (edges[k].maxY < edges[i].minY || edges[i].maxY < edges[k].minY) continue;
-            if (edgesClash(edges[k], edges[i])) return false;
-        }
-        active.resize(kept);
-        active.push_back(i);
-    }
+    if (AnyOverlappingPair(edges, edgesClash)) return false;
     // Insets that meet nothing may still have passed each other whole, as the two insets of a
     // ring whose wall is thinner than twice the cut do: each inset must lie inside exactly the
     // insets whose outlines hold its outline.

@@ -104,19 +104,7 @@ bool sweepEdges(const std::vector<GridLoop>& loops, Visit visit) {
     std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) {
         return std::tie(e.minX, e.loop, e.index) < std::tie(f.minX, f.loop, f.index);
     });
-    std::vector<size_t> active;
-    for (size_t i = 0; i < edges.size(); ++i) {
-        size_t kept = 0;
-        for (size_t k : active) {
-            if (edges[k].maxX < edges[i].minX) continue;
-            active[kept++] = k;
-            if (edges[k].maxY < edges[i].minY || edges[i].maxY < edges[k].minY) continue;
-            if (visit(edges[k], edges[i])) return true;
-        }
-        active.resize(kept);
-        active.push_back(i);
-    }
-    return false;
+    return AnyOverlappingPair(edges, visit);
 }
 
 // Whether f follows e in one loop (they share e.b = f.a).

@@ -6,6 +6,8 @@
 #define AMBREL_PLANE_PREDICATES_H
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 // -1, 0 or 1 as v is negative, zero or positive; a non-number gives 0.
 template <class Number>
@@ -32,6 +34,27 @@ bool ClosedSegmentsMeet(const Point& a, const Point& b, const Point& c, const Po
     if (abc * abd < 0 && cda * cdb < 0) return true;
     return (abc == 0 && Between(a, b, c)) || (abd == 0 && Between(a, b, d)) ||
            (cda == 0 && Between(c, d, a)) || (cdb == 0 && Between(c, d, b));
+}
+
+// Hands every pair of boxes that overlap to `visit(earlier, later)` until it returns true, and
+// answers whether it did. `boxes` (anything with minX, maxX, minY and maxY) must be sorted by minX:
+// a sweep from left to right keeps only the boxes whose x range still reaches the current one, and
+// of those compares only the ones whose y ranges overlap too.
+template <class Box, class Visit>
+bool AnyOverlappingPair(const std::vector<Box>& boxes, Visit visit) {
+    std::vector<size_t> active;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        size_t kept = 0;
+        for (size_t k : active) {
+            if (boxes[k].maxX < boxes[i].minX) continue;  // passed for good
+            active[kept++] = k;
+            if (boxes[k].maxY < boxes[i].minY || boxes[i].maxY < boxes[k].minY) continue;
+            if (visit(boxes[k], boxes[i])) return true;
+        }
+        active.resize(kept);
+        active.push_back(i);
+    }
+    return false;
 }
 
 #endif
