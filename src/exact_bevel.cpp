@@ -24,57 +24,41 @@ void buildRing(const POLYGON& outline, double cut, const VECTOR& placement, doub
     ring.SetDepth(z);
 }
 
-// The front bevel quad of an edge: its ring edge in the front plane (start, end), then the
-// outline edge at the front wall level (start, end). A FLAT bevel is shaded as the plane of the
-// two cuts; a smooth one turns from the face direction at the ring to the wall normal.
-constexpr QuadSplit kFrontSplit = {{0, 1, 2}, {1, 2, 3}};
+// What the bevel of one side needs: its face plane and wall level, its cuts and its face normal.
+struct RingSide {
+    double zFace;
+    double zWall;
+    double faceCut;
+    double sideCut;
+    VECTOR faceNormal;
+};
 
-Quad frontQuad(const VECTOR& ring0, const VECTOR& ring1, const VECTOR& wall0, const VECTOR& wall1,
-               const WallLevels& z, const BevelSettings& bevel, const VECTOR& nStart,
-               const VECTOR& nEnd) {
-    const VECTOR zAxis = FaceDirection();
+// The bevel quad of an edge: its ring edge in the face plane (corners 0 and 1, start and end) and
+// its outline edge at the wall level (corners 2 and 3). A FLAT bevel is shaded as the plane of the
+// two cuts; a smooth one turns from the face normal at the ring to the wall normal.
+Quad ringQuad(const VECTOR& ring0, const VECTOR& ring1, const VECTOR& wall0, const VECTOR& wall1,
+              const RingSide& side, bool flat, const VECTOR& nStart, const VECTOR& nEnd) {
     Quad q;
-    q.v[0] = AtDepth(ring0, z.zFront);
-    q.v[1] = AtDepth(ring1, z.zFront);
-    q.v[2] = AtDepth(wall0, z.zFrontWall);
-    q.v[3] = AtDepth(wall1, z.zFrontWall);
-    if (bevel.flat) {
-        q.n[0] = q.n[2] = UnitOr(bevel.fsc * zAxis + bevel.ffc * nStart, zAxis);
-        q.n[1] = q.n[3] = UnitOr(bevel.fsc * zAxis + bevel.ffc * nEnd, zAxis);
+    q.v[0] = AtDepth(ring0, side.zFace);
+    q.v[1] = AtDepth(ring1, side.zFace);
+    q.v[2] = AtDepth(wall0, side.zWall);
+    q.v[3] = AtDepth(wall1, side.zWall);
+    if (flat) {
+        const VECTOR rise = side.sideCut * side.faceNormal;
+        q.n[0] = q.n[2] = UnitOr(side.faceCut * nStart + rise, side.faceNormal);
+        q.n[1] = q.n[3] = UnitOr(side.faceCut * nEnd + rise, side.faceNormal);
     } else {
-        q.n[0] = q.n[1] = zAxis;
+        q.n[0] = q.n[1] = side.faceNormal;
         q.n[2] = nStart;
         q.n[3] = nEnd;
     }
     return q;
 }
 
-// The back bevel quad of an edge: the outline edge at the back wall level and the ring edge in
-// the back plane, start before end, each wall point before its ring point.
-constexpr QuadSplit kBackSplit = {{0, 1, 2}, {1, 3, 2}};
-
-Quad backQuad(const VECTOR& ring0, const VECTOR& ring1, const VECTOR& wall0, const VECTOR& wall1,
-              const WallLevels& z, const BevelSettings& bevel, const VECTOR& nStart,
-              const VECTOR& nEnd) {
-    const VECTOR zAxis = FaceDirection();
-    // The back face normal: the face direction negated component by component (so its x and y
-    // are negative zeros).
-    const VECTOR backAxis(-zAxis.x, -zAxis.y, -zAxis.z);
-    Quad q;
-    q.v[0] = AtDepth(wall0, z.zBackWall);
-    q.v[1] = AtDepth(ring0, z.zBack);
-    q.v[2] = AtDepth(wall1, z.zBackWall);
-    q.v[3] = AtDepth(ring1, z.zBack);
-    if (bevel.flat) {
-        q.n[0] = q.n[1] = UnitOr(bevel.bfc * nStart - bevel.bsc * zAxis, backAxis);
-        q.n[2] = q.n[3] = UnitOr(bevel.bfc * nEnd - bevel.bsc * zAxis, backAxis);
-    } else {
-        q.n[0] = nStart;
-        q.n[1] = q.n[3] = backAxis;
-        q.n[2] = nEnd;
-    }
-    return q;
-}
+// The diagonals along which the two sides' quads are cut, and the corner order of their
+// triangles.
+constexpr QuadSplit kFrontSplit = {{0, 1, 2}, {1, 2, 3}};
+constexpr QuadSplit kBackSplit = {{2, 0, 3}, {0, 1, 3}};
 
 // The ring bevels of one placed outline along its walls.
 uint16_t buildOutlineBevels(const POLYGON& outline, const ContourRings& rings,
@@ -83,20 +67,26 @@ uint16_t buildOutlineBevels(const POLYGON& outline, const ContourRings& rings,
                             TRIANGLELIST& backBevelTriangles) {
     const std::vector<VECTOR>& p = outline.vertices;
     const size_t n = p.size();
+    const VECTOR zAxis = FaceDirection();
+    // The back face normal: the face direction negated component by component (so its x and y
+    // are negative zeros).
+    const VECTOR backAxis(-zAxis.x, -zAxis.y, -zAxis.z);
+    const RingSide front = {z.zFront, z.zFrontWall, bevel.ffc, bevel.fsc, zAxis};
+    const RingSide back = {z.zBack, z.zBackWall, bevel.bfc, bevel.bsc, backAxis};
     for (size_t j = 0; j < n; ++j) {
         // An edge without a wall has no bevel either.
         if (!walls.built[j]) continue;
         const size_t next = (j + 1) % n;
         TrianglePtr first, second;
         if (bevel.buildFront) {
-            SplitQuad(frontQuad(rings.front.vertices[j], rings.front.vertices[next], p[j], p[next],
-                                z, bevel, walls.start[j], walls.end[j]),
+            SplitQuad(ringQuad(rings.front.vertices[j], rings.front.vertices[next], p[j], p[next],
+                               front, bevel.flat, walls.start[j], walls.end[j]),
                       kFrontSplit, first, second);
             if (!AppendPair(frontBevelTriangles, first, second)) return ERR_OUT_OF_MEMORY;
         }
         if (bevel.buildBack) {
-            SplitQuad(backQuad(rings.back.vertices[j], rings.back.vertices[next], p[j], p[next], z,
-                               bevel, walls.start[j], walls.end[j]),
+            SplitQuad(ringQuad(rings.back.vertices[j], rings.back.vertices[next], p[j], p[next],
+                               back, bevel.flat, walls.start[j], walls.end[j]),
                       kBackSplit, first, second);
             if (!AppendPair(backBevelTriangles, first, second)) return ERR_OUT_OF_MEMORY;
         }

@@ -211,6 +211,8 @@ public:
         current[0].outline = true;
         for (uint16_t segment = 1; segment <= profile.segments; ++segment) {
             const double s = segment == profile.segments ? 1.0 : double(segment) / profile.segments;
+            // The primary steps rise strictly from the wall to the face.
+            assert(s > current[0].s && s <= 1);
             std::vector<GridLoop> reached;
             for (const BandLevel& level : current) {
                 if (!descend(level, s, reached)) return false;
@@ -248,6 +250,10 @@ private:
     // Builds the band from level a down to step s, appending the loops reached there; a band
     // that changes the region's shape on its way is split into finer steps.
     bool descend(const BandLevel& a, double s, std::vector<GridLoop>& reached) {
+        // Every band runs from a lower step to a higher one: a refinement halves a step whose
+        // rise exceeds the tolerance, so its middle lies strictly between the two.
+        assert(a.s < s && s <= 1);
+        assert(profile.inset(a.s) <= profile.inset(s) && profile.rise(a.s) <= profile.rise(s));
         const double distance = (profile.inset(s) - profile.inset(a.s)) * kGridScale;
         std::vector<GridLoop> b;
         // Points closer than a thousandth of the cut to the line of their neighbours would make
@@ -407,10 +413,14 @@ private:
         return false;
     }
 
+    // The depth of the step s: the wall level at 0, the face plane at 1, and between them as the
+    // profile rises, so that every lifted point lies within the band.
     double levelZ(double s) const {
         if (s <= 0) return side.zWall;
         if (s >= 1) return side.zFace;
-        return side.zWall + profile.rise(s) * (side.zFace - side.zWall);
+        const double z = side.zWall + profile.rise(s) * (side.zFace - side.zWall);
+        assert((z - side.zWall) * (side.zFace - z) >= 0);
+        return z;
     }
 
     // The ROUND normal of a point of the profile at step s whose horizontal outward normal is h:
@@ -430,6 +440,8 @@ private:
         const size_t outer = a.loops.size();
         const double zOuter = levelZ(a.s);
         const double zInner = levelZ(s);
+        // The inner loops stand no lower than the outer ones, seen from the wall.
+        assert((zInner - zOuter) * (side.zFace - side.zWall) >= 0);
         for (const LoopTriangle& t : triangles) {
             BandTriangle out;
             bool allOuter = true;
