@@ -4,6 +4,7 @@
 #define AMBREL_BUILD_H
 
 #include "glyph.h"
+#include "outline.h"
 #include "polygonize.h"
 
 #endif

@@ -185,8 +185,12 @@ bool addInset(const POLYGON& outline, size_t c, double cut, POLYGON& inset,
     }
     if (inset.findOrientation() != outline.orientation) return false;
     if (!keepsEdgeDirections(outline.vertices, inset.vertices)) return false;
-    for (size_t j = 0; j < n; ++j) edges.push_back({LoopEdge<VECTOR>::Of(outline.vertices, c, j), false});
-    for (size_t j = 0; j < n; ++j) edges.push_back({LoopEdge<VECTOR>::Of(inset.vertices, c, j), true});
+    for (size_t j = 0; j < n; ++j) {
+        edges.push_back({LoopEdge<VECTOR>::Of(outline.vertices, c, j), false});
+    }
+    for (size_t j = 0; j < n; ++j) {
+        edges.push_back({LoopEdge<VECTOR>::Of(inset.vertices, c, j), true});
+    }
     return true;
 }
 

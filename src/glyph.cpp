@@ -169,14 +169,17 @@ uint16_t createGlyph(const std::vector<POLYGON>& contours, const AmbrelOptions& 
     const WallLevels levels = WallLevelsOf(options);
     const double cut[2] = {bevel.ffc, bevel.bfc};
     GlyphParts parts;
-    for (int s = 0; s < 2; ++s) parts.exact[s] = insetsServe(contours, cut[s], options.bevelSegments);
+    for (int s = 0; s < 2; ++s) {
+        parts.exact[s] = insetsServe(contours, cut[s], options.bevelSegments);
+    }
 
     uint16_t status =
         cutExactFaces(contours, options, placement, SpinnerOf(options, progress), parts);
     if (status != ERR_NONE) return status;
 
     BevelSettings ringBevel = bevel;
-    ringBevel.buildFront = bevel.buildFront && keepsRingBevel(cut[FRONT_SIDE], parts.exact[FRONT_SIDE]);
+    ringBevel.buildFront =
+        bevel.buildFront && keepsRingBevel(cut[FRONT_SIDE], parts.exact[FRONT_SIDE]);
     ringBevel.buildBack = bevel.buildBack && keepsRingBevel(cut[BACK_SIDE], parts.exact[BACK_SIDE]);
     std::vector<POLYGON> placed = contours;
     std::vector<WallNormals> walls;

@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "ambrel.h"
-#include "outline.h"
 #include "polygon.h"
-#include "polygonize.h"
 #include "progress.h"
 
 // Appends the front and back face triangles of a glyph from its flattened contours, placed by

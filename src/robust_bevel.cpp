@@ -49,7 +49,9 @@ VECTOR roundWallNormal(const WallNormals& walls, size_t j, bool hasNext, bool ha
     const size_t prev = (j + n - 1) % n;
     if (hasNext && walls.built[j]) return walls.start[j];
     if (hasPrev && walls.built[prev]) return walls.end[prev];
-    if (walls.built[j] && walls.built[prev]) return UnitOr(walls.end[prev] + walls.start[j], fallback);
+    if (walls.built[j] && walls.built[prev]) {
+        return UnitOr(walls.end[prev] + walls.start[j], fallback);
+    }
     if (walls.built[j]) return walls.start[j];
     if (walls.built[prev]) return walls.end[prev];
     return fallback;
@@ -103,6 +105,10 @@ VECTOR onFacetSide(const VECTOR& normal, const VECTOR& facet) {
 // straight chamfer; more follow a quarter circle, with the angle s times a quarter turn.
 class BevelProfile {
 public:
+    // Segments of a round bevel at most: finer than this no picture tells the bands apart, and
+    // every segment costs an offset of the whole region and a band of triangles.
+    static constexpr uint16_t kMostSegments = 64;
+
     double cut = 0;
     uint16_t segments = 1;
 
@@ -137,11 +143,6 @@ constexpr double kSliver = 1e-3;
 // triangles across a part this thin (a few billionths of an em) have nearly no area even where
 // they are long.
 constexpr double kThinPart = 16;
-// Segments of a round bevel at most: finer than this no picture tells the bands apart, and every
-// segment costs an offset of the whole region and a band of triangles.
-constexpr uint16_t kMostSegments = 64;
-// Refinements of one region at most, so that a pathological outline cannot run away.
-constexpr int kRefinementBudget = 400;
 
 // A set of loops of one region at one step of the profile. Only the loops of step 0 are outlines:
 // their loop g is contour group[g], and their points are the placed outline points.
@@ -197,7 +198,7 @@ public:
         : placedOutlines(placed), outlines(unplacedOutlines), group(contours), walls(wallNormals),
           placement(where), side(robustSide) {
         profile.cut = side.cut;
-        profile.segments = std::min(kMostSegments, std::max<uint16_t>(1, side.segments));
+        profile.segments = std::min(BevelProfile::kMostSegments, std::max<uint16_t>(1, side.segments));
     }
 
     std::vector<BandTriangle> band;
@@ -212,7 +213,7 @@ public:
         for (uint16_t segment = 1; segment <= profile.segments; ++segment) {
             const double s = segment == profile.segments ? 1.0 : double(segment) / profile.segments;
             // The primary steps rise strictly from the wall to the face.
-            assert(s > current[0].s && s <= 1);
+            assert(s > double(segment - 1) / profile.segments && s <= 1);
             std::vector<GridLoop> reached;
             for (const BandLevel& level : current) {
                 if (!descend(level, s, reached)) return false;
@@ -233,7 +234,8 @@ private:
     VECTOR placement;
     const RobustSide& side;
     BevelProfile profile;
-    int budget = kRefinementBudget;
+    // Refinements of one region at most, so that a pathological outline cannot run away.
+    int budget = 400;
 
     // The connected regions of a set of loops, each a level of its own.
     static std::vector<BandLevel> regions(const std::vector<GridLoop>& loops, double s) {
@@ -391,9 +393,10 @@ private:
                 const LoopVertex& u = t[k];
                 const LoopVertex& w = t[(k + 1) % 3];
                 const uint32_t n = static_cast<uint32_t>(a.loops[u.loop].size());
-                if (u.loop != w.loop || ((u.point + 1) % n != w.point && (w.point + 1) % n != u.point)) {
-                    continue;
-                }
+                const bool sideOfLoop = u.loop == w.loop &&           // both corners on one loop
+                                        ((u.point + 1) % n == w.point ||  // w follows u
+                                         (w.point + 1) % n == u.point);   // or u follows w
+                if (!sideOfLoop) continue;
                 sides.push_back({a.loops[u.loop][u.point], a.loops[w.loop][w.point]});
             }
             for (const auto& probe : probes) {
@@ -448,9 +451,9 @@ private:
             for (int k = 0; k < 3; ++k) {
                 const LoopVertex& v = t[k];
                 if (v.loop < outer) {
-                    out.v[k] = a.outline
-                                   ? AtDepth(placedOutlines[group[v.loop]].vertices[v.point], zOuter)
-                                   : fromGrid(a.loops[v.loop][v.point], placement, zOuter);
+                    out.v[k] =
+                        a.outline ? AtDepth(placedOutlines[group[v.loop]].vertices[v.point], zOuter)
+                                  : fromGrid(a.loops[v.loop][v.point], placement, zOuter);
                 } else {
                     allOuter = false;
                     out.v[k] = fromGrid(b[v.loop - outer][v.point], placement, zInner);
@@ -462,7 +465,9 @@ private:
                 // shaded as the plane they lie in.
                 out.n[0] = out.n[1] = out.n[2] = facet;
             } else {
-                for (int k = 0; k < 3; ++k) out.n[k] = onFacetSide(roundNormal(a, b, s, t, k), facet);
+                for (int k = 0; k < 3; ++k) {
+                    out.n[k] = onFacetSide(roundNormal(a, b, s, t, k), facet);
+                }
             }
             band.push_back(out);
         }
