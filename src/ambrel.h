@@ -147,6 +147,9 @@ public:
     uint16_t language = 1033;
     uint16_t precision = 6;
     uint16_t verbose = 1;
+    // threads: the threads that generate the characters and make their meshes; 0 is one per
+    // processor (at most 8), 1 keeps the whole run on the calling thread. No output depends on it.
+    uint16_t threads = 0;
     uint16_t constants = 1;
     // Multiplies every coordinate that the mesh formats write (em units times scale).
     double scale = 1;

@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "parallel.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -683,30 +685,48 @@ void BuildMesh(const TriangleGroups& groups, const AmbrelOptions& options, Objec
         for (int group = 0; group < GROUP_COUNT; ++group) all.ends[group] = groups[group].count;
         spans.push_back(all);
     }
-    const TRIANGLENODE* node[GROUP_COUNT];
-    int32_t taken[GROUP_COUNT] = {};
+    // Where each character's triangles start in every group, found in one walk; the characters
+    // are then meshed on the workers, each from its own start, into its own place in `mesh`.
+    class SpanStart {
+    public:
+        const TRIANGLENODE* node[GROUP_COUNT];
+        int32_t taken[GROUP_COUNT];
+    };
     bool present[GROUP_COUNT];
+    SpanStart walk;
     for (int group = 0; group < GROUP_COUNT; ++group) {
-        node[group] = groups[group].first.get();
+        walk.node[group] = groups[group].first.get();
+        walk.taken[group] = 0;
         present[group] = IsGroupPresent(options, group);
     }
-    std::vector<const TRIANGLE*> triangles;
-    std::vector<uint8_t> triangleGroups;
-    mesh.characters.reserve(spans.size());
-    for (const CharacterSpan& span : spans) {
-        triangles.clear();
-        triangleGroups.clear();
+    std::vector<SpanStart> starts(spans.size());
+    for (size_t c = 0; c < spans.size(); ++c) {
+        starts[c] = walk;
         for (int group = 0; group < GROUP_COUNT; ++group) {
-            for (; taken[group] < span.ends[group] && node[group]; ++taken[group]) {
-                if (present[group] && node[group]->triangle) {
-                    triangles.push_back(node[group]->triangle.get());
-                    triangleGroups.push_back(static_cast<uint8_t>(group));
+            for (; walk.taken[group] < spans[c].ends[group] && walk.node[group]; ++walk.taken[group])
+                walk.node[group] = walk.node[group]->next.get();
+        }
+    }
+    const unsigned workers = WorkerCount(options.threads);
+    std::vector<std::vector<const TRIANGLE*>> triangles(workers);
+    std::vector<std::vector<uint8_t>> triangleGroups(workers);
+    mesh.characters.assign(spans.size(), CharacterMesh());
+    ForEachItem(spans.size(), workers, [&](size_t c, unsigned worker) {
+        std::vector<const TRIANGLE*>& own = triangles[worker];
+        std::vector<uint8_t>& ownGroups = triangleGroups[worker];
+        own.clear();
+        ownGroups.clear();
+        SpanStart at = starts[c];
+        for (int group = 0; group < GROUP_COUNT; ++group) {
+            for (; at.taken[group] < spans[c].ends[group] && at.node[group]; ++at.taken[group]) {
+                if (present[group] && at.node[group]->triangle) {
+                    own.push_back(at.node[group]->triangle.get());
+                    ownGroups.push_back(static_cast<uint8_t>(group));
                 }
-                node[group] = node[group]->next.get();
+                at.node[group] = at.node[group]->next.get();
             }
         }
-        mesh.characters.emplace_back();
-        mesh.characters.back().code = span.code;
-        MeshCharacter(triangles, triangleGroups, mesh.characters.back());
-    }
+        mesh.characters[c].code = spans[c].code;
+        MeshCharacter(own, ownGroups, mesh.characters[c]);
+    });
 }

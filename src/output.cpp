@@ -6,6 +6,7 @@
 
 #include "build.h"
 #include "mesh.h"
+#include "parallel.h"
 #include "parse.h"
 #include "progress.h"
 #include "scene_writers.h"
@@ -28,25 +29,20 @@ std::string characterText(bool shaped, uint32_t code, uint16_t mapType) {
     return character;
 }
 
-// Builds one glyph's faces, walls and bevels at its pen position. A glyph index the font does not
-// have gets no outline (the layout gave it glyph 0's advance). When the builder fails, the faces
-// already made for the object are dropped with it. A character that could keep only its walls is
-// named on the console and the run goes on.
-uint16_t generateCharacter(TTFont& font, const TextLayout& layout, const Placement& placement,
-                           const AmbrelOptions& options, TriangleGroups& lists) {
-    const uint16_t glyph = placement.glyph;
+// Builds one glyph's faces, walls and bevels at its pen position into `lists`, with the spinner
+// on `progress`. A glyph the font does not have (null) gets no outline: the layout gave it glyph
+// 0's advance. When the builder fails, the front and back faces in `lists` are dropped with it.
+uint16_t buildCharacter(const GLYPH* glyph, uint16_t unitsPerEm, const Placement& placement,
+                        const AmbrelOptions& options, TriangleGroups& lists, GlyphReport& report,
+                        Progress& progress) {
     const VECTOR pen(placement.x, placement.y, 0);
     std::vector<POLYGON> contours;
     uint16_t status = ERR_NONE;
     try {
-        if (glyph < font.glyphs.size()) {
-            FlattenGlyph(font.glyphs[glyph], font.unitsPerEm, options.resolution, contours);
-        }
+        if (glyph) FlattenGlyph(*glyph, unitsPerEm, options.resolution, contours);
     } catch (const std::bad_alloc&) {
         status = ERR_OUT_OF_MEMORY;
     }
-    GlyphReport report;
-    ConsoleProgress progress;
     if (status == ERR_NONE) {
         status = CreateGlyph(contours, options, pen, lists[GROUP_FRONT_FACES],
                              lists[GROUP_BACK_FACES], lists[GROUP_FRONT_BEVELS],
@@ -55,36 +51,142 @@ uint16_t generateCharacter(TTFont& font, const TextLayout& layout, const Placeme
     if (status != ERR_NONE) {
         lists[GROUP_FRONT_FACES].Empty();
         lists[GROUP_BACK_FACES].Empty();
-        return status;
-    }
-    lists.EndCharacter(placement.code);
-    if (!options.verbose || !(report.facesDropped || report.open)) return status;
-    const std::string character = characterText(layout.shaped, placement.code, options.mapType);
-    if (report.facesDropped) {
-        std::cout << "\n   WARNING: Unable to build the faces and bevels of character \""
-                  << character << "\" (code " << placement.code
-                  << "); it has its side walls only.\n"
-                  << std::flush;
-    }
-    if (report.open) {
-        std::cout << "\n   WARNING: The solid of character \"" << character << "\" (code "
-                  << placement.code << ") is not closed.\n"
-                  << std::flush;
     }
     return status;
 }
 
-// Generates every placed glyph in order, showing each one's characters on the progress line.
-uint16_t generateObject(TTFont& font, const AmbrelOptions& options, const TextLayout& layout,
-                        TriangleGroups& lists) {
+// What a verbose run shows once a character is built: a character that could keep only its
+// walls, or whose solid is not closed, is named; then come its characters on the progress line.
+std::string afterCharacterText(const TextLayout& layout, const Placement& placement,
+                               const AmbrelOptions& options, const GlyphReport& report) {
+    std::string text;
+    if (!options.verbose) return text;
+    const std::string named = "\"" + characterText(layout.shaped, placement.code, options.mapType) +
+                              "\" (code " + std::to_string(placement.code) + ")";
+    if (report.facesDropped) {
+        text += "\n   WARNING: Unable to build the faces and bevels of character " + named +
+                "; it has its side walls only.\n";
+    }
+    if (report.open) text += "\n   WARNING: The solid of character " + named + " is not closed.\n";
+    return text + PlacementText(layout, placement, options.mapType);
+}
+
+// The glyph record of every placement (null for a glyph the font does not have). Looking a
+// glyph up decodes it on first use, so all of them are looked up here, in text order, before
+// any worker reads them.
+std::vector<const GLYPH*> placedGlyphs(const TTFont& font, const TextLayout& layout) {
+    std::vector<const GLYPH*> glyphs;
+    glyphs.reserve(layout.placements.size());
     for (const Placement& placement : layout.placements) {
-        const uint16_t status = generateCharacter(font, layout, placement, options, lists);
+        const uint16_t glyph = placement.glyph;
+        glyphs.push_back(glyph < font.glyphs.size() ? &font.glyphs[glyph] : nullptr);
+    }
+    return glyphs;
+}
+
+// Generates every placed glyph in order on the calling thread, showing each one's characters on
+// the progress line as it goes.
+uint16_t generateInTurn(const TTFont& font, const AmbrelOptions& options,
+                        const TextLayout& layout, TriangleGroups& lists) {
+    ConsoleProgress progress;
+    for (const Placement& placement : layout.placements) {
+        const uint16_t glyph = placement.glyph;
+        GlyphReport report;
+        const uint16_t status =
+            buildCharacter(glyph < font.glyphs.size() ? &font.glyphs[glyph] : nullptr,
+                           font.unitsPerEm, placement, options, lists, report, progress);
         if (status != ERR_NONE) return status;
-        if (options.verbose) {
-            std::cout << PlacementText(layout, placement, options.mapType) << std::flush;
-        }
+        lists.EndCharacter(placement.code);
+        const std::string text = afterCharacterText(layout, placement, options, report);
+        if (!text.empty()) std::cout << text << std::flush;
     }
     return ERR_NONE;
+}
+
+// Progress kept as text, for a character built away from the console: it is shown when the
+// character's turn comes.
+class RecordedProgress : public Progress {
+public:
+    explicit RecordedProgress(std::string& recorded) : text(recorded) {}
+    void Spin(char character) override { text += character; }
+    void TakeBack() override { text += '\b'; }
+
+private:
+    std::string& text;
+};
+
+// One character built on a worker: its triangles, all it writes on the console, its status.
+class BuiltCharacter {
+public:
+    TriangleGroups groups;
+    std::string console;
+    uint16_t status = ERR_NONE;
+};
+
+// Moves every triangle of `from` to the end of `to`, in order, as adding them one by one would.
+void appendList(TRIANGLELIST& to, TRIANGLELIST& from) {
+    if (from.count == 0) return;
+    if (to.count == 0) {
+        to.first = std::move(from.first);
+        to.current = to.first.get();
+    } else {
+        to.last->next = std::move(from.first);
+    }
+    to.last = from.last;
+    to.count += from.count;
+    from.count = 0;
+    from.current = from.last = nullptr;
+}
+
+// Generates the placed glyphs on `workers` threads, each into storage of its own, and takes
+// them in text order: their triangles go to the end of `lists` and their console text is shown,
+// so that lists and console come out as generateInTurn makes them. The first character that
+// fails ends the run where it stands; the characters built after it are dropped unseen.
+uint16_t generateOnWorkers(const TTFont& font, const AmbrelOptions& options,
+                           const TextLayout& layout, TriangleGroups& lists, unsigned workers) {
+    const std::vector<const GLYPH*> glyphs = placedGlyphs(font, layout);
+    std::vector<BuiltCharacter> built(glyphs.size());
+    const auto build = [&](size_t i, unsigned) {
+        BuiltCharacter& character = built[i];
+        const Placement& placement = layout.placements[i];
+        try {
+            RecordedProgress progress(character.console);
+            GlyphReport report;
+            character.status = buildCharacter(glyphs[i], font.unitsPerEm, placement, options,
+                                              character.groups, report, progress);
+            if (character.status == ERR_NONE)
+                character.console += afterCharacterText(layout, placement, options, report);
+        } catch (const std::bad_alloc&) {
+            character.status = ERR_OUT_OF_MEMORY;
+        }
+    };
+    uint16_t status = ERR_NONE;
+    const auto take = [&](size_t i) {
+        BuiltCharacter& character = built[i];
+        if (!character.console.empty()) std::cout << character.console << std::flush;
+        for (int group = 0; group < GROUP_COUNT; ++group)
+            appendList(lists[group], character.groups[group]);
+        status = character.status;
+        if (status != ERR_NONE) {
+            lists[GROUP_FRONT_FACES].Empty();
+            lists[GROUP_BACK_FACES].Empty();
+            return false;
+        }
+        lists.EndCharacter(layout.placements[i].code);
+        return true;
+    };
+    ForEachItemInOrder(built.size(), workers, build, take);
+    return status;
+}
+
+// Generates every placed glyph, on as many threads as the `threads` setting gives; one thread
+// builds them in turn.
+uint16_t generateObject(const TTFont& font, const AmbrelOptions& options,
+                        const TextLayout& layout, TriangleGroups& lists) {
+    const unsigned workers = WorkerCount(options.threads);
+    if (workers <= 1 || layout.placements.size() < 2)
+        return generateInTurn(font, options, layout, lists);
+    return generateOnWorkers(font, options, layout, lists, workers);
 }
 
 // With shaping, each character the font has no glyph for is named once.

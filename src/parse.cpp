@@ -380,6 +380,7 @@ constexpr Keyword KEYWORDS[] = {
          return true;
      }},
     {"triangle-type", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, TRIANGLE_TYPES, o.triangleType); }, accepts(TRIANGLE_TYPES)},
+    {"threads", [](const std::string& v, AmbrelOptions& o) { return readCount(v, o.threads); }},
     {"verbose", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.verbose); }, accepts(SWITCHES)},
     {"xpos", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, X_POSITIONS, o.xPosition); }, accepts(X_POSITIONS)},
     {"ypos", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, Y_POSITIONS, o.yPosition); }, accepts(Y_POSITIONS)},

@@ -1,11 +1,18 @@
 // The storage of output triangles and their list nodes: blocks of one fixed size carved out of
 // large chunks. TRIANGLE's and TRIANGLENODE's operator new and delete take their blocks here.
+//
+// The characters of a text are built on several threads at once, so every thread takes its
+// blocks from a pool of its own, without a lock. A block may come back on any thread (the
+// characters' triangles are put together and freed on the calling thread): one that comes back
+// on another thread than its pool's goes to that pool under the pool's lock. A pool outlives its
+// thread: when the thread ends, the pool keeps the blocks still in use and waits for the next
+// thread that needs one. When the last block in use comes back to a pool whose thread has ended,
+// or to its own thread, every chunk of the pool goes back to the system: a run fills its lists
+// once and empties them at the end, so nothing stays allocated after it.
 #ifndef AMBREL_TRIANGLE_POOL_H
 #define AMBREL_TRIANGLE_POOL_H
 
-#include <algorithm>
 #include <cstddef>
-#include <new>
 
 // Under AddressSanitizer every triangle and node comes from the general heap, so that the
 // sanitizer sees each one on its own.
@@ -15,66 +22,7 @@ constexpr bool POOLED = false;
 constexpr bool POOLED = true;
 #endif
 
-// Blocks of one fixed size, cut from chunks of about a megabyte and recycled through a free
-// list. When the last block in use comes back, every chunk goes back to the system: a run
-// fills its lists once and empties them at the end, so nothing stays allocated after it.
-class BlockPool {
-public:
-    explicit BlockPool(std::size_t size)
-        : blockSize((std::max(size, sizeof(FreeBlock)) + alignof(std::max_align_t) - 1) /
-                    alignof(std::max_align_t) * alignof(std::max_align_t)) {}
-
-    void* take() noexcept {
-        if (!freeList && !grow()) return nullptr;
-        FreeBlock* block = freeList;
-        freeList = block->next;
-        ++inUse;
-        return block;
-    }
-    void give(void* p) noexcept {
-        push(p);
-        if (--inUse == 0) release();
-    }
-
-private:
-    struct FreeBlock {
-        FreeBlock* next;
-    };
-    // A chunk remembers the chunk made before it in its first bytes, ahead of its blocks.
-    struct ChunkHeader {
-        ChunkHeader* previous;
-    };
-    static constexpr std::size_t CHUNK_BYTES = std::size_t{1} << 20;
-
-    void push(void* p) noexcept {
-        FreeBlock* block = static_cast<FreeBlock*>(p);
-        block->next = freeList;
-        freeList = block;
-    }
-    bool grow() noexcept {
-        const std::size_t header = (sizeof(ChunkHeader) + alignof(std::max_align_t) - 1) /
-                                   alignof(std::max_align_t) * alignof(std::max_align_t);
-        const std::size_t count = (CHUNK_BYTES - header) / blockSize;
-        char* chunk = static_cast<char*>(::operator new(header + count * blockSize, std::nothrow));
-        if (!chunk) return false;
-        ChunkHeader* head = new (chunk) ChunkHeader{chunks};
-        chunks = head;
-        for (std::size_t i = count; i-- > 0;) push(chunk + header + i * blockSize);
-        return true;
-    }
-    void release() noexcept {
-        while (chunks) {
-            ChunkHeader* previous = chunks->previous;
-            ::operator delete(static_cast<void*>(chunks));
-            chunks = previous;
-        }
-        freeList = nullptr;
-    }
-
-    std::size_t blockSize;
-    FreeBlock* freeList = nullptr;
-    ChunkHeader* chunks = nullptr;
-    std::size_t inUse = 0;
-};
+// The chunks all pools hold at this moment (always 0 when POOLED is false).
+std::size_t TriangleStorageChunks();
 
 #endif

@@ -107,6 +107,7 @@ constexpr UsageEntry TEXTURE_ENTRIES[] = {
 
 constexpr UsageEntry RUN_ENTRIES[] = {
     {"verbose", nullptr, "ON", "banner, summary and progress text"},
+    {"threads", "N", "0", "threads at work, up to 64 (0: one per processor, at most 8)"},
     {"config", "FILE", nullptr, "apply the words of FILE at this point"},
 };
 

@@ -18,9 +18,11 @@
 #include "output.h"
 #include "scene_writers.h"
 #include "support/console.h"
+#include "support/failing_allocation.h"
 #include "support/font_builder.h"
 #include "support/mesh_check.h"
 #include "support/shell.h"
+#include "triangle_pool.h"
 
 namespace {
 
@@ -1279,6 +1281,145 @@ TEST(PovRay, RendersALineOfBevelledSerifLetters) {
         }
         EXPECT_EQ(pixels, 160u * 80u);
         EXPECT_GT(letters, pixels / 20);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Generation on several threads
+
+// Everything a run gives: its status, its file and its console text.
+class WholeRun {
+public:
+    uint16_t status = ERR_NONE;
+    std::string file;
+    std::string console;
+};
+
+WholeRun RunOnThreads(TTFont& font, AmbrelOptions options, uint16_t threads) {
+    options.threads = threads;
+    WholeRun run;
+    CapturedConsole capture;
+    const Generated generated = Generate(font, options);
+    run.status = generated.status;
+    run.file = generated.text;
+    run.console = capture.text();
+    return run;
+}
+
+void ExpectTheSameRun(const WholeRun& run, const WholeRun& reference, const std::string& what) {
+    EXPECT_EQ(run.status, reference.status) << what;
+    // Compared whole, without printing megabytes when they differ.
+    EXPECT_TRUE(run.file == reference.file) << what << ": " << run.file.size() << " bytes against "
+                                            << reference.file.size();
+    EXPECT_EQ(run.console, reference.console) << what;
+}
+
+// The printable ASCII characters, or a few of them, and accented letters, which many fonts make
+// of composite glyphs: a glyph is decoded when it is first looked up.
+void SetThreadedString(AmbrelOptions& options, bool few) {
+    std::vector<uint32_t> codes;
+    for (uint32_t code = 33; code < 127; ++code) {
+        if (!few || std::strchr("&8Rg", static_cast<int>(code))) codes.push_back(code);
+    }
+    for (uint32_t code : {0xC0u, 0xE9u, 0xEEu, 0xF5u, 0xFCu, 0xC5u, 0x1EBFu}) codes.push_back(code);
+    options.stringCodes.clear();
+    options.stringText.clear();
+    for (uint32_t code : codes) {
+        options.stringCodes.push_back(static_cast<uint16_t>(code));
+        AppendUtf8(options.stringText, code);
+    }
+}
+
+class ThreadedFont : public ::testing::TestWithParam<const char*> {};
+
+// On any number of threads, every file and every console text (the spinner and the warnings
+// included) is the one that a single thread makes, byte for byte: in a renderer format and in
+// mesh formats, with and without bevels (on a few characters: they take long), and shaped. Each
+// run opens the font afresh, so that its glyphs are decoded during the run.
+TEST_P(ThreadedFont, TheSameBytesOnAnyNumberOfThreads) {
+    const std::string path = std::string("/usr/share/fonts/") + GetParam();
+    if (ReadFile(path).empty()) GTEST_SKIP() << path << " is not installed";
+    const struct {
+        const char* name;
+        uint16_t format;
+        uint16_t verbose;
+        double cut;
+        uint16_t bevelType;
+        uint16_t shaping;
+    } cases[] = {
+        {"POV", POV, 1, 0, FLAT, 0},
+        {"POV, round bevels", POV, 1, 0.02, ROUND, 0},
+        {"STL, quiet", STL, 0, 0, FLAT, 0},
+        {"OBJ, shaped", OBJ, 1, 0, FLAT, 1},
+        {"GLB, bevels, shaped", GLB, 1, 0.02, FLAT, 1},
+    };
+    for (const auto& c : cases) {
+        AmbrelOptions options;
+        options.outputFormat = c.format;
+        options.verbose = c.verbose;
+        options.frontFaceCut = options.backFaceCut = options.frontSideCut = options.backSideCut = c.cut;
+        options.bevelType = c.bevelType;
+        options.shaping = c.shaping;
+        SetThreadedString(options, c.cut != 0);
+        TTFont serialFont(path, "", 3, 1, 1033);
+        ASSERT_EQ(serialFont.status, ERR_NONE) << path;
+        const WholeRun reference = RunOnThreads(serialFont, options, 1);
+        ASSERT_EQ(reference.status, ERR_NONE) << c.name;
+        ASSERT_GT(reference.file.size(), 1000u) << c.name;
+        if (c.verbose) {
+            ASSERT_NE(reference.console.find("]...Done!\nWriting output...Done!\n"), std::string::npos)
+                << c.name;
+            // The faces without a cut are cut into ears, with the spinner.
+            if (c.cut == 0) {
+                ASSERT_NE(reference.console.find('\b'), std::string::npos) << c.name;
+            }
+        }
+        for (uint16_t threads : {0, 3}) {
+            TTFont font(path, "", 3, 1, 1033);
+            ExpectTheSameRun(RunOnThreads(font, options, threads), reference,
+                             std::string(c.name) + ", threads=" + std::to_string(threads));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, ThreadedFont,
+                         ::testing::Values("truetype/dejavu/DejaVuSans.ttf",
+                                           "truetype/liberation/LiberationSerif-Regular.ttf",
+                                           "opentype/linux-libertine/LinLibertine_R.otf"),
+                         [](const ::testing::TestParamInfo<const char*>& font) {
+                             std::string name = font.param;
+                             name = name.substr(name.rfind('/') + 1);
+                             name = name.substr(0, name.find('.'));
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
+
+// A run whose triangles get no memory stops at its first character on any number of threads:
+// the same status, the same console text up to that character, and nothing written.
+TEST(OutputObjects, ARunWithoutMemoryStopsAlikeOnAnyNumberOfThreads) {
+    TTFont font = LayoutFont();
+    AmbrelOptions options;
+    options.outputFormat = POV;
+    SetString(options, "AVO AVO");
+    WholeRun reference;
+    for (uint16_t threads : {1, 0, 4}) {
+        // No chunk is left for the first triangle to come from.
+        ASSERT_EQ(TriangleStorageChunks(), 0u);
+        WholeRun run;
+        {
+            FailingAllocation failing(0, true);
+            run = RunOnThreads(font, options, threads);
+        }
+        EXPECT_EQ(run.status, ERR_OUT_OF_MEMORY) << threads;
+        EXPECT_EQ(run.file, "") << threads;
+        EXPECT_EQ(run.console.rfind("Generating triangles...[", 0), 0u) << threads;
+        EXPECT_EQ(run.console.find(']'), std::string::npos) << threads;
+        if (threads == 1) {
+            reference = run;
+        } else {
+            EXPECT_EQ(run.console, reference.console) << threads;
+        }
     }
 }
 

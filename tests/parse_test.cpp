@@ -39,7 +39,7 @@ std::string Describe(const AmbrelOptions& o) {
          << "\nspacing " << o.spacing << "\nspaceTo " << o.spaceTo << "\nsmoothingThreshold "
          << o.smoothingThreshold << "\nresolution " << o.resolution << "\nmapType " << o.mapType
          << "\nlanguage " << o.language << "\nprecision " << o.precision << "\nverbose "
-         << o.verbose << "\nconstants " << o.constants << "\nscale " << o.scale
+         << o.verbose << "\nthreads " << o.threads << "\nconstants " << o.constants << "\nscale " << o.scale
          << "\noutputFileNamed " << o.outputFileNamed << '\n';
     return text.str();
 }
@@ -167,6 +167,9 @@ const Effect EFFECTS[] = {
     {{"bevel-segments=6"}, [](AmbrelOptions& o) { o.bevelSegments = 6; }},
     {{"resolution=12"}, [](AmbrelOptions& o) { o.resolution = 12; }},
     {{"resolution=12.9"}, [](AmbrelOptions& o) { o.resolution = 12; }},
+    {{"threads=1"}, [](AmbrelOptions& o) { o.threads = 1; }},
+    {{"threads=12"}, [](AmbrelOptions& o) { o.threads = 12; }},
+    {{"threads=0"}, [](AmbrelOptions& o) { o.threads = 0; }},
     {{"side-cut=0.05"}, [](AmbrelOptions& o) { o.frontSideCut = o.backSideCut = 0.05; }},
     {{"side-texture=Gold"}, [](AmbrelOptions& o) { o.sideTexture = "Gold"; }},
     {{"sides=OFF"}, [](AmbrelOptions& o) { o.sidesOn = 0; }},
@@ -236,6 +239,7 @@ TEST(ParseOptions, InitialValues) {
     EXPECT_EQ(o.xPosition, CENTER);
     EXPECT_EQ(o.resolution, 5);
     EXPECT_EQ(o.precision, 6);
+    EXPECT_EQ(o.threads, 0);
     EXPECT_EQ(o.mapType, MS);
     EXPECT_EQ(o.language, 1033);
     EXPECT_TRUE(o.frontFaceOn && o.backFaceOn && o.frontBevelOn && o.backBevelOn && o.sidesOn);
@@ -284,6 +288,7 @@ const Rejection REJECTIONS[] = {
     {{"config="}, 0},
     {{"precision=abc"}, 0},
     {{"resolution=-x"}, 0},
+    {{"threads=many"}, 0},
     {{"code=G"}, 0},
     {{"cut=.e1"}, 0},
     // Numbers must be finite: they end up in the output file.

@@ -1,20 +1,23 @@
 #include "support/failing_allocation.h"
 
+#include <atomic>
 #include <cstddef>
 #include <new>
 
 namespace {
 
-bool armed = false;
-long counted = 0;
+std::atomic<bool> armed{false};
+std::atomic<long> counted{0};
 long failing = -1;
+bool failingLater = false;
 
 }  // namespace
 
-FailingAllocation::FailingAllocation(long failingAllocation) {
-    armed = true;
+FailingAllocation::FailingAllocation(long failingAllocation, bool andEveryLater) {
     counted = 0;
     failing = failingAllocation;
+    failingLater = andEveryLater;
+    armed = true;
 }
 
 FailingAllocation::~FailingAllocation() { armed = false; }
@@ -24,7 +27,10 @@ long FailingAllocation::count() const { return counted; }
 // The memory comes from the throwing operator new, so that the ordinary operator delete frees it
 // (and the sanitizers see matching calls).
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (armed && counted++ == failing) return nullptr;
+    if (armed) {
+        const long number = counted++;
+        if (number == failing || (failingLater && failing >= 0 && number > failing)) return nullptr;
+    }
     try {
         return ::operator new(size);
     } catch (const std::bad_alloc&) {

@@ -5,10 +5,11 @@
 #define AMBREL_TESTS_SUPPORT_FAILING_ALLOCATION_H
 
 // While alive, counts the nothrow allocations and makes the one numbered `failing` (from 0)
-// answer null; a negative number fails none and only counts.
+// answer null, and with `andEveryLater` every one after it too; a negative number fails none
+// and only counts. The count is shared by all threads.
 class FailingAllocation {
 public:
-    explicit FailingAllocation(long failing);
+    explicit FailingAllocation(long failing, bool andEveryLater = false);
     ~FailingAllocation();
     FailingAllocation(const FailingAllocation&) = delete;
     FailingAllocation& operator=(const FailingAllocation&) = delete;
