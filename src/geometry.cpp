@@ -1,5 +1,7 @@
 #include "geometry.h"
 
+#include "triangle_pool.h"
+
 #include <cmath>
 #include <new>
 
@@ -56,6 +58,7 @@ void TRIANGLELIST::Empty() {
     // Unlink node by node so that a long list is released without recursion.
     std::unique_ptr<TRIANGLENODE> node = std::move(first);
     while (node) node = std::move(node->next);
+    GiveBackHeldBlocks();
     count = 0;
     current = nullptr;
     last = nullptr;

@@ -257,6 +257,8 @@ public:
             heldBack.count == pool->orphanInUse.load(std::memory_order_acquire))
             giveHeldBack();
     }
+    // Gives back, now, the blocks this thread holds back.
+    static void flush() noexcept { giveHeldBack(); }
 
 private:
     // Gives back the blocks held back, and flushes them at the end of the thread, when it
@@ -332,6 +334,12 @@ void giveBlock(void* p) noexcept {
 }  // namespace
 
 std::size_t TriangleStorageChunks() { return chunksHeld.load(std::memory_order_relaxed); }
+
+void GiveBackHeldBlocks() noexcept {
+    if (!POOLED) return;
+    PoolsOfSize<sizeof(TRIANGLE)>::flush();
+    PoolsOfSize<sizeof(TRIANGLENODE)>::flush();
+}
 
 void* TRIANGLE::operator new(std::size_t) {
     void* p = takeBlock<sizeof(TRIANGLE)>();

@@ -25,4 +25,10 @@ constexpr bool POOLED = true;
 // The chunks all pools hold at this moment (always 0 when POOLED is false).
 std::size_t TriangleStorageChunks();
 
+// Blocks freed on a thread into the pool of a thread that has ended are held back, to go back
+// together under one lock. This gives back the running thread's held blocks at once, so that a
+// list emptied here leaves nothing held: the pool sees every block come home, and frees its
+// chunks, as soon as the other threads have given theirs.
+void GiveBackHeldBlocks() noexcept;
+
 #endif
