@@ -43,7 +43,6 @@ int TRIANGLELIST::Add(std::unique_ptr<TRIANGLE>&& triangle) {
     TRIANGLENODE* added = node.get();
     if (count == 0) {
         first = std::move(node);
-        current = added;
     } else {
         last->next = std::move(node);
     }
@@ -57,6 +56,5 @@ void TRIANGLELIST::Empty() {
     std::unique_ptr<TRIANGLENODE> node = std::move(first);
     while (node) node = std::move(node->next);
     count = 0;
-    current = nullptr;
     last = nullptr;
 }

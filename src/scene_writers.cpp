@@ -258,14 +258,11 @@ char* RadTriangleText(char* end, const TRIANGLE& triangle, const TriangleStyle& 
     return text.end;
 }
 
-namespace {
-
-// Writes the non-degenerate triangles of `list` with the per-triangle text of `format`, without
-// touching the list. Lists run to millions of triangles, so their text is gathered and written
-// in blocks of about WRITE_BLOCK bytes; before each triangle the buffer has room for its longest
-// possible text: eighteen numbers, the indent, the material and the fixed words.
-void writeTriangles(std::ostream& out, uint16_t format, uint16_t triangleType, uint16_t indent,
-                    const TRIANGLELIST& list, const std::string& material) {
+// Lists run to millions of triangles, so their text is gathered and written in blocks of about
+// WRITE_BLOCK bytes; before each triangle the buffer has room for its longest possible text:
+// eighteen numbers, the indent, the material and the fixed words.
+void OutputTriangles(std::ostream& out, uint16_t format, uint16_t triangleType, uint16_t indent,
+                     const TRIANGLELIST& list, const std::string& material) {
     const FormatRecord* record = FindFormat(format);
     if (record == nullptr || record->triangleText == nullptr) return;
     const std::string materialName = material.empty() ? DEFAULT_MATERIAL : material;
@@ -296,6 +293,8 @@ void writeTriangles(std::ostream& out, uint16_t format, uint16_t triangleType, u
     }
     out.write(buffer.data(), static_cast<std::streamsize>(used));
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------------------------
 // File framing
@@ -352,7 +351,7 @@ void writeText(std::ostream& out, const std::string& text) {
 
 void writeGroup(std::ostream& out, const TextObject& object, int group, uint16_t format,
                 uint16_t triangleType, uint16_t indent, const std::string& material) {
-    writeTriangles(out, format, triangleType, indent, (*object.groups)[group], material);
+    OutputTriangles(out, format, triangleType, indent, (*object.groups)[group], material);
 }
 
 void writeRaw(std::ostream& out, const TextObject& object) {
@@ -503,13 +502,6 @@ void writeRad(std::ostream& out, const AmbrelOptions& options, const TextObject&
 }
 
 }  // namespace
-
-void OutputTriangles(std::ostream& out, uint16_t format, uint16_t triangleType, uint16_t indent,
-                     TRIANGLELIST& list, const std::string& material) {
-    writeTriangles(out, format, triangleType, indent, list, material);
-    // A walk over the list ends on its last node (on none when it is empty).
-    list.current = list.count > 0 ? list.last : list.first.get();
-}
 
 void WriteRawFile(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
                   const BOUNDINGBOX& box) {
