@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <new>
 
 #include "formats.h"
@@ -421,35 +420,51 @@ const Keyword* findKeyword(const std::string& name) {
 // ---------------------------------------------------------------------------------------------
 // Applying words
 
-uint16_t parseWords(const std::vector<std::string>& words, AmbrelOptions& options, int depth,
-                    int& errorIndex);
+// Where a word is applied: how many configuration files are open through `config` around it,
+// and who hears of their warnings and errors.
+class ParseContext {
+public:
+    int depth = 0;
+    ConfigReporter* reporter = nullptr;
+
+    void report(ConfigDiagnostic::Kind kind, const std::string& fileName,
+                const std::string& word) const {
+        if (reporter == nullptr) return;
+        ConfigDiagnostic diagnostic;
+        diagnostic.kind = kind;
+        diagnostic.fileName = fileName;
+        diagnostic.word = word;
+        reporter->Report(diagnostic);
+    }
+};
+
+uint16_t parseWords(const std::vector<std::string>& words, AmbrelOptions& options,
+                    const ParseContext& context, int& errorIndex);
 
 // Applies the configuration file a `config` word names, as if its words stood in place of the
-// `config` word. `depth` counts the configuration files already open through `config`.
-uint16_t applyConfigFile(const std::string& fileName, AmbrelOptions& options, int depth) {
+// `config` word.
+uint16_t applyConfigFile(const std::string& fileName, AmbrelOptions& options,
+                         const ParseContext& context) {
     std::vector<std::string> words;
     const uint16_t readStatus = ReadOptions(fileName, words);
     if (readStatus == ERR_OUT_OF_MEMORY) return ERR_OUT_OF_MEMORY;
     if (readStatus == ERR_OPEN_FAILED) {
-        std::cout << "\n   WARNING: Unable to open configuration file \"" << fileName << "\".\n"
-                  << "            Ignoring...\n\n";
+        context.report(ConfigDiagnostic::UNREADABLE_FILE, fileName, std::string());
         return ERR_NONE;
     }
+    ParseContext nested = context;
+    ++nested.depth;
     int nestedIndex = 0;
-    const uint16_t status = parseWords(words, options, depth + 1, nestedIndex);
+    const uint16_t status = parseWords(words, options, nested, nestedIndex);
     if (status == ERR_NONE || status == ERR_CONFIG_REPORTED) return status;
     // The innermost file holding the bad word reports it; the files around it stay silent.
-    const std::string& word = words[static_cast<size_t>(nestedIndex)];
-    std::cout << "\n   ERROR: Invalid option \"" << word << "\"\n          in configuration file \""
-              << fileName << "\"\n";
-    const std::string hint = AcceptedValuesHint(word);
-    if (!hint.empty()) std::cout << "          " << hint << '\n';
-    std::cout << '\n';
+    context.report(ConfigDiagnostic::INVALID_OPTION, fileName,
+                   words[static_cast<size_t>(nestedIndex)]);
     return ERR_CONFIG_REPORTED;
 }
 
 // Applies one word; answers ERR_NONE, ERR_BAD_VALUE, ERR_OUT_OF_MEMORY or ERR_CONFIG_REPORTED.
-uint16_t applyWord(const std::string& word, AmbrelOptions& options, int depth) {
+uint16_t applyWord(const std::string& word, AmbrelOptions& options, const ParseContext& context) {
     const size_t equals = word.find('=');
     if (equals == std::string::npos) return ERR_BAD_VALUE;
     const std::string name = word.substr(0, equals);
@@ -459,18 +474,18 @@ uint16_t applyWord(const std::string& word, AmbrelOptions& options, int depth) {
     if (keyword == nullptr) return ERR_BAD_VALUE;
     if (keyword->apply == nullptr) {
         // A file that names itself, directly or through others, stops at the nesting bound.
-        if (depth >= MAX_CONFIG_NESTING) return ERR_BAD_VALUE;
-        return applyConfigFile(value, options, depth);
+        if (context.depth >= MAX_CONFIG_NESTING) return ERR_BAD_VALUE;
+        return applyConfigFile(value, options, context);
     }
     return keyword->apply(value, options) ? ERR_NONE : ERR_BAD_VALUE;
 }
 
-uint16_t parseWords(const std::vector<std::string>& words, AmbrelOptions& options, int depth,
-                    int& errorIndex) {
+uint16_t parseWords(const std::vector<std::string>& words, AmbrelOptions& options,
+                    const ParseContext& context, int& errorIndex) {
     for (size_t i = 0; i < words.size(); ++i) {
         uint16_t status = ERR_NONE;
         try {
-            status = applyWord(words[i], options, depth);
+            status = applyWord(words[i], options, context);
         } catch (const std::bad_alloc&) {
             status = ERR_OUT_OF_MEMORY;
         }
@@ -516,11 +531,25 @@ uint16_t ReadOptions(const std::string& fileName, std::vector<std::string>& word
 }
 
 int ParseOptions(const std::vector<std::string>& words, AmbrelOptions& options, int& errorCode,
-                 int& errorIndex) {
-    const uint16_t status = parseWords(words, options, 0, errorIndex);
+                 int& errorIndex, ConfigReporter* reporter) {
+    ParseContext context;
+    context.reporter = reporter;
+    const uint16_t status = parseWords(words, options, context, errorIndex);
     if (status == ERR_NONE) return 1;
     errorCode = status;
     return 0;
+}
+
+std::string ConfigDiagnosticText(const ConfigDiagnostic& diagnostic) {
+    if (diagnostic.kind == ConfigDiagnostic::UNREADABLE_FILE) {
+        return "\n   WARNING: Unable to open configuration file \"" + diagnostic.fileName +
+               "\".\n            Ignoring...\n\n";
+    }
+    std::string text = "\n   ERROR: Invalid option \"" + diagnostic.word +
+                       "\"\n          in configuration file \"" + diagnostic.fileName + "\"\n";
+    const std::string hint = AcceptedValuesHint(diagnostic.word);
+    if (!hint.empty()) text += "          " + hint + '\n';
+    return text + '\n';
 }
 
 void ConvertToMacRoman(AmbrelOptions& options) {
