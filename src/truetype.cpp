@@ -239,6 +239,27 @@ OpenedFile openFontFile(const std::string& name) {
     return {nullptr, std::move(file)};
 }
 
+// Opens the font file in each directory of the font path in turn (entries end at ';' or ':'),
+// then by the name as given; `path` is the name of the file opened, empty when none was.
+OpenedFile openOnFontPath(const std::string& fileName, const std::string& fontPath,
+                          std::string& path) {
+    size_t begin = 0;
+    while (!fontPath.empty()) {
+        const size_t end = fontPath.find_first_of(";:", begin);
+        const std::string entry = fontPath.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        OpenedFile file = openFontFile(entry + "/" + fileName);
+        if (file.opened()) {
+            path = entry + "/" + fileName;
+            return file;
+        }
+        if (end == std::string::npos) break;
+        begin = end + 1;
+    }
+    OpenedFile file = openFontFile(fileName);
+    path = file.opened() ? fileName : std::string();
+    return file;
+}
+
 // Appends bytes from the file until `bytes` holds `limit` of them or the file ends.
 void readUpTo(std::FILE* file, std::vector<uint8_t>& bytes, uint64_t limit) {
     constexpr size_t CHUNK = 1 << 16;
@@ -1101,25 +1122,8 @@ std::string nonFontKind(const ByteImage& image) {
 }  // namespace
 
 void TTFont::readFontData(const std::string& fileName, const std::string& fontPath) {
-    OpenedFile file;
-    // Each directory of the path (entries end at ';' or ':'), then the name as given.
-    if (!fontPath.empty()) {
-        size_t begin = 0;
-        while (!file.opened()) {
-            const size_t end = fontPath.find_first_of(";:", begin);
-            const std::string entry = fontPath.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-            file = openFontFile(entry + "/" + fileName);
-            if (file.opened()) filePath = entry + "/" + fileName;
-            if (end == std::string::npos) break;
-            begin = end + 1;
-        }
-    }
+    OpenedFile file = openOnFontPath(fileName, fontPath, filePath);
     if (!file.opened()) {
-        file = openFontFile(fileName);
-        filePath = fileName;
-    }
-    if (!file.opened()) {
-        filePath.clear();
         status = ERR_OPEN_FAILED;
         return;
     }
