@@ -1230,6 +1230,14 @@ bool TTFont::findTable(uint32_t tableTag, uint32_t& tableOffset, uint32_t& table
     return true;
 }
 
+bool TTFont::findFixedTable(uint32_t tableTag, uint32_t sizeRead, uint32_t& tableOffset,
+                            uint32_t& tableLength) {
+    if (!findTable(tableTag, tableOffset, tableLength)) return false;
+    if (tableLength >= sizeRead) return true;
+    status = ERR_BAD_FONT;
+    return false;
+}
+
 bool TTFont::hasTable(uint32_t tableTag) {
     const uint16_t kept = status;
     uint32_t checksum = 0, offset = 0, length = 0;
@@ -1284,11 +1292,7 @@ void TTFont::chooseOutlineSource() {
 
 void TTFont::processFontHeaderTable() {
     uint32_t offset = 0, length = 0;
-    if (!findTable(TAG_HEAD, offset, length)) return;
-    if (length < HEAD_SIZE_READ) {
-        status = ERR_BAD_FONT;
-        return;
-    }
+    if (!findFixedTable(TAG_HEAD, HEAD_SIZE_READ, offset, length)) return;
     Cursor head(ByteImage{heldBytes(), heldSize(), std::max(fontDataSize, heldSize())}, offset, length);
     unitsPerEm = head.u16At(18);
     xMin = head.s16At(36);
@@ -1302,11 +1306,7 @@ void TTFont::processFontHeaderTable() {
 
 void TTFont::processMaximumProfileTable() {
     uint32_t offset = 0, length = 0;
-    if (!findTable(TAG_MAXP, offset, length)) return;
-    if (length < MAXP_SIZE_READ) {
-        status = ERR_BAD_FONT;
-        return;
-    }
+    if (!findFixedTable(TAG_MAXP, MAXP_SIZE_READ, offset, length)) return;
     Cursor maxp(ByteImage{heldBytes(), heldSize(), std::max(fontDataSize, heldSize())}, offset, length);
     numGlyphs = maxp.u16At(4);
     status = ERR_NONE;
@@ -1368,11 +1368,7 @@ void TTFont::processIndexToLocationTable() {
 
 void TTFont::processHorizontalHeaderTable() {
     uint32_t offset = 0, length = 0;
-    if (!findTable(TAG_HHEA, offset, length)) return;
-    if (length < HHEA_SIZE_READ) {
-        status = ERR_BAD_FONT;
-        return;
-    }
+    if (!findFixedTable(TAG_HHEA, HHEA_SIZE_READ, offset, length)) return;
     Cursor hhea(ByteImage{heldBytes(), heldSize(), std::max(fontDataSize, heldSize())}, offset, length);
     ascender = hhea.s16At(4);
     descender = hhea.s16();
