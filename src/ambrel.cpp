@@ -164,59 +164,74 @@ std::string hintLine(const std::string& word) {
     return hint.empty() ? hint : "       " + hint + "\n";
 }
 
-int run(int argc, char** argv) {
-    // A request for the usage text or the version is answered before any setting is read.
+// Prints each diagnostic of a nested configuration file at the moment the parser meets it.
+class ConsoleConfigReporter : public ConfigReporter {
+public:
+    void Report(const ConfigDiagnostic& diagnostic) override {
+        std::cout << ConfigDiagnosticText(diagnostic);
+    }
+};
+
+// Answers a request for the usage text or the version, which comes before any setting is read;
+// true when there was one.
+bool answerRequest(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "--help" || word == "-h") {
             std::cout << UsageText() << std::flush;
-            return 0;
+            return true;
         }
         if (word == "--version") {
             std::cout << VersionText() << std::flush;
-            return 0;
+            return true;
         }
     }
+    return false;
+}
 
-    AmbrelOptions options;
+// Applies one source of words; false after the message of its rejected word, which names the
+// word as `what` and adds `where` on the line below. A word rejected inside a nested
+// configuration file has had its message already.
+bool applyWords(const std::vector<std::string>& words, AmbrelOptions& options,
+                ConfigReporter& reporter, const char* what, const char* where) {
     int errorCode = 0;
     int errorIndex = 0;
-
-    {
-        std::vector<std::string> words;
-        const uint16_t status = ReadOptions("ambrel.def", words);
-        if (status == ERR_OUT_OF_MEMORY) {
-            std::cout << "\nERROR: Out of memory.\n";
-            return 1;
-        }
-        if (status == ERR_NONE && !ParseOptions(words, options, errorCode, errorIndex)) {
-            if (errorCode != ERR_CONFIG_REPORTED) {
-                const std::string& word = words[static_cast<size_t>(errorIndex)];
-                std::cout << "\nERROR: Invalid option \"" << word
-                          << "\"\n       in configuration file \"ambrel.def\"\n"
-                          << hintLine(word) << '\n';
-            }
-            return 1;
-        }
+    if (ParseOptions(words, options, errorCode, errorIndex, &reporter)) return true;
+    if (errorCode != ERR_CONFIG_REPORTED) {
+        const std::string& word = words[static_cast<size_t>(errorIndex)];
+        std::cout << "\nERROR: " << what << " \"" << word << "\"" << where << "\n"
+                  << hintLine(word) << '\n';
     }
+    return false;
+}
 
-    if (argc > 1) {
-        const std::vector<std::string> words(argv + 1, argv + argc);
-        if (!ParseOptions(words, options, errorCode, errorIndex)) {
-            if (errorCode != ERR_CONFIG_REPORTED) {
-                const std::string& word = words[static_cast<size_t>(errorIndex)];
-                std::cout << "\nERROR: Invalid command line option \"" << word << "\"\n"
-                          << hintLine(word) << '\n';
-            }
-            return 1;
-        }
+// The words of "ambrel.def", when it exists, then those of the command line; false after the
+// message of a failure.
+bool readSettings(int argc, char** argv, AmbrelOptions& options) {
+    ConsoleConfigReporter reporter;
+    std::vector<std::string> words;
+    const uint16_t status = ReadOptions("ambrel.def", words);
+    if (status == ERR_OUT_OF_MEMORY) {
+        std::cout << "\nERROR: Out of memory.\n";
+        return false;
     }
+    if (status == ERR_NONE &&
+        !applyWords(words, options, reporter, "Invalid option",
+                    "\n       in configuration file \"ambrel.def\""))
+        return false;
+    if (argc <= 1) return true;
+    return applyWords(std::vector<std::string>(argv + 1, argv + argc), options, reporter,
+                      "Invalid command line option", "");
+}
 
+// What the settings leave to the run: a font is named, the text file read, characters in the
+// character map's encoding and the output file named; false after the message of a failure.
+bool completeSettings(AmbrelOptions& options) {
     if (options.fontFileName.empty()) {
         std::cout << "\nERROR: No Font File Specified.\n\n";
-        return 1;
+        return false;
     }
-    if (!options.textFileName.empty() && !loadText(options)) return 1;
+    if (!options.textFileName.empty() && !loadText(options)) return false;
     // Characters given as text are Unicode; the Macintosh character map wants Mac OS Roman.
     if (options.mapType == MAC) ConvertToMacRoman(options);
     // Without an `output` word the file takes the default name of its format.
@@ -224,34 +239,49 @@ int run(int argc, char** argv) {
         if (const FormatRecord* format = FindFormat(options.outputFormat))
             options.outputFileName = format->defaultFileName;
     }
+    return true;
+}
+
+// The face of the located font that the settings ask for, with the character map of `map`.
+TTFont openFont(const FontLocation& location, const AmbrelOptions& options) {
+    FontFace face;
+    // A fontconfig pattern may have matched a face of a collection; font-index names another.
+    face.index = options.fontIndex != 0 ? options.fontIndex : location.faceIndex;
+    face.variation = options.fontVariation;
+    face.instance = options.fontInstance;
+    return options.mapType == MS ? TTFont(location.path, "", 3, 1, 1033, face)
+                                 : TTFont(location.path, "", 1, 0, 0, face);
+}
+
+// Opens the output file under the output path; false after the message when it cannot be.
+bool openOutput(const AmbrelOptions& options, std::ofstream& output) {
+    const std::string outputName = options.outputPath.empty()
+                                       ? options.outputFileName
+                                       : options.outputPath + "/" + options.outputFileName;
+    // Binary mode: the bytes the writers make are the bytes in the file, text or not.
+    output.open(outputName, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (output.is_open()) return true;
+    std::cout << "\nERROR: Unable to open \"" << options.outputFileName << "\" for output.\n\n";
+    return false;
+}
+
+int run(int argc, char** argv) {
+    if (answerRequest(argc, argv)) return 0;
+    AmbrelOptions options;
+    if (!readSettings(argc, argv, options) || !completeSettings(options)) return 1;
 
     const FontLocation location = LocateFont(options.fontFileName, options.fontPath);
     if (location.path.empty()) {
         printFontNotFound(location, options.fontFileName);
         return 1;
     }
-    FontFace face;
-    // A fontconfig pattern may have matched a face of a collection; font-index names another.
-    face.index = options.fontIndex != 0 ? options.fontIndex : location.faceIndex;
-    face.variation = options.fontVariation;
-    face.instance = options.fontInstance;
-    TTFont font = options.mapType == MS
-                      ? TTFont(location.path, "", 3, 1, 1033, face)
-                      : TTFont(location.path, "", 1, 0, 0, face);
+    TTFont font = openFont(location, options);
     if (font.status != ERR_NONE && font.status != ERR_NO_KERNING) {
         printFontFailure(font, options.fontFileName);
         return 1;
     }
-
-    const std::string outputName = options.outputPath.empty()
-                                       ? options.outputFileName
-                                       : options.outputPath + "/" + options.outputFileName;
-    // Binary mode: the bytes the writers make are the bytes in the file, text or not.
-    std::ofstream output(outputName, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!output.is_open()) {
-        std::cout << "\nERROR: Unable to open \"" << options.outputFileName << "\" for output.\n\n";
-        return 1;
-    }
+    std::ofstream output;
+    if (!openOutput(options, output)) return 1;
 
     if (options.verbose) {
         PrintGreeting();
@@ -259,7 +289,6 @@ int run(int argc, char** argv) {
         printSummary(font, location, options);
         std::cout << std::flush;
     }
-
     const uint16_t status = OutputObjects(output, font, options);
     // Success is only reported once every byte has reached the file.
     output.flush();

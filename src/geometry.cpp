@@ -45,7 +45,6 @@ int TRIANGLELIST::Add(std::unique_ptr<TRIANGLE>&& triangle) {
     TRIANGLENODE* added = node.get();
     if (count == 0) {
         first = std::move(node);
-        current = added;
     } else {
         last->next = std::move(node);
     }
@@ -60,6 +59,5 @@ void TRIANGLELIST::Empty() {
     while (node) node = std::move(node->next);
     GiveBackHeldBlocks();
     count = 0;
-    current = nullptr;
     last = nullptr;
 }

@@ -68,12 +68,12 @@ public:
     static void operator delete(void* p, const std::nothrow_t&) noexcept;
 };
 
-// Triangles in insertion order. The list owns its nodes and their triangles.
+// Triangles in insertion order. The list owns its nodes and their triangles. A walk is `count`
+// steps from `first` with a node pointer of its own, so that readers take the list as const.
 class TRIANGLELIST {
 public:
     int32_t count = 0;
     std::unique_ptr<TRIANGLENODE> first;
-    TRIANGLENODE* current = nullptr;  // cursor of walks over the list
     TRIANGLENODE* last = nullptr;
 
     TRIANGLELIST() = default;

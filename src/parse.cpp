@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <new>
 
 #include "formats.h"
@@ -239,30 +238,49 @@ bool setText(const std::string& value, std::string& field) {
     return true;
 }
 
+// Reads the value once with `read` and stores it in every field named, so that a keyword that
+// sets several fields ("cut", "faces", "texture") is one entry of the table.
+template <class T, bool (*read)(const std::string&, T&), T AmbrelOptions::*... fields>
+bool readInto(const std::string& value, AmbrelOptions& options) {
+    T field{};
+    if (!read(value, field)) return false;
+    ((options.*fields = field), ...);
+    return true;
+}
+
+template <const auto& choices>
+bool readChoiceOf(const std::string& value, uint16_t& field) {
+    return readChoice(value, choices, field);
+}
+
+// The value forms of the table, each storing into the fields it names.
+template <double AmbrelOptions::*... fields>
+constexpr Apply numberOf = readInto<double, readNumber, fields...>;
+template <uint16_t AmbrelOptions::*... fields>
+constexpr Apply switchOf = readInto<uint16_t, readSwitch, fields...>;
+template <std::string AmbrelOptions::*... fields>
+constexpr Apply textOf = readInto<std::string, setText, fields...>;
+template <uint16_t AmbrelOptions::*field>
+constexpr Apply countOf = readInto<uint16_t, readCount, field>;
+template <double AmbrelOptions::*field>
+constexpr Apply layoutStepOf = readInto<double, readLayoutStep, field>;
+template <const auto& choices, uint16_t AmbrelOptions::*field>
+constexpr Apply choiceOf = readInto<uint16_t, readChoiceOf<choices>, field>;
+
+// The options record, short for the table's field names.
+using O = AmbrelOptions;
+
 constexpr Keyword KEYWORDS[] = {
-    {"back-bevel", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.backBevelOn); }, accepts(SWITCHES)},
-    {"back-bevel-texture", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.backBevelTexture); }},
-    {"back-face", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.backFaceOn); }, accepts(SWITCHES)},
-    {"back-face-cut", [](const std::string& v, AmbrelOptions& o) { return readNumber(v, o.backFaceCut); }},
-    {"back-face-texture", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.backFaceTexture); }},
-    {"back-side-cut", [](const std::string& v, AmbrelOptions& o) { return readNumber(v, o.backSideCut); }},
-    {"bevel-segments", [](const std::string& v, AmbrelOptions& o) { return readCount(v, o.bevelSegments); }},
-    {"bevel-texture",
-     [](const std::string& v, AmbrelOptions& o) {
-         o.frontBevelTexture = v;
-         o.backBevelTexture = v;
-         return true;
-     }},
-    {"bevel-type", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, BEVEL_TYPES, o.bevelType); }, accepts(BEVEL_TYPES)},
-    {"bevels",
-     [](const std::string& v, AmbrelOptions& o) {
-         uint16_t on = 0;
-         if (!readSwitch(v, on)) return false;
-         o.frontBevelOn = on;
-         o.backBevelOn = on;
-         return true;
-     },
-     accepts(SWITCHES)},
+    {"back-bevel", switchOf<&O::backBevelOn>, accepts(SWITCHES)},
+    {"back-bevel-texture", textOf<&O::backBevelTexture>},
+    {"back-face", switchOf<&O::backFaceOn>, accepts(SWITCHES)},
+    {"back-face-cut", numberOf<&O::backFaceCut>},
+    {"back-face-texture", textOf<&O::backFaceTexture>},
+    {"back-side-cut", numberOf<&O::backSideCut>},
+    {"bevel-segments", countOf<&O::bevelSegments>},
+    {"bevel-texture", textOf<&O::frontBevelTexture, &O::backBevelTexture>},
+    {"bevel-type", choiceOf<BEVEL_TYPES, &O::bevelType>, accepts(BEVEL_TYPES)},
+    {"bevels", switchOf<&O::frontBevelOn, &O::backBevelOn>, accepts(SWITCHES)},
     {"char",
      [](const std::string& v, AmbrelOptions& o) {
          size_t pos = 0;
@@ -279,47 +297,18 @@ constexpr Keyword KEYWORDS[] = {
          return true;
      }},
     {"config", nullptr},
-    {"constants", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.constants); }, accepts(SWITCHES)},
-    {"cut",
-     [](const std::string& v, AmbrelOptions& o) {
-         double cut = 0;
-         if (!readNumber(v, cut)) return false;
-         o.frontFaceCut = cut;
-         o.backFaceCut = cut;
-         o.frontSideCut = cut;
-         o.backSideCut = cut;
-         return true;
-     }},
-    {"depth", [](const std::string& v, AmbrelOptions& o) { return readNumber(v, o.depth); }},
-    {"face-cut",
-     [](const std::string& v, AmbrelOptions& o) {
-         double cut = 0;
-         if (!readNumber(v, cut)) return false;
-         o.frontFaceCut = cut;
-         o.backFaceCut = cut;
-         return true;
-     }},
-    {"face-texture",
-     [](const std::string& v, AmbrelOptions& o) {
-         o.frontFaceTexture = v;
-         o.backFaceTexture = v;
-         return true;
-     }},
-    {"faces",
-     [](const std::string& v, AmbrelOptions& o) {
-         uint16_t on = 0;
-         if (!readSwitch(v, on)) return false;
-         o.frontFaceOn = on;
-         o.backFaceOn = on;
-         return true;
-     },
-     accepts(SWITCHES)},
-    {"fill-rule", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, FILL_RULES, o.fillRule); }, accepts(FILL_RULES)},
-    {"font", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontFileName); }},
-    {"font-index", [](const std::string& v, AmbrelOptions& o) { return readCount(v, o.fontIndex); }},
-    {"font-instance", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontInstance); }},
-    {"font-path", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontPath); }},
-    {"font-variation", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.fontVariation); }},
+    {"constants", switchOf<&O::constants>, accepts(SWITCHES)},
+    {"cut", numberOf<&O::frontFaceCut, &O::backFaceCut, &O::frontSideCut, &O::backSideCut>},
+    {"depth", numberOf<&O::depth>},
+    {"face-cut", numberOf<&O::frontFaceCut, &O::backFaceCut>},
+    {"face-texture", textOf<&O::frontFaceTexture, &O::backFaceTexture>},
+    {"faces", switchOf<&O::frontFaceOn, &O::backFaceOn>, accepts(SWITCHES)},
+    {"fill-rule", choiceOf<FILL_RULES, &O::fillRule>, accepts(FILL_RULES)},
+    {"font", textOf<&O::fontFileName>},
+    {"font-index", countOf<&O::fontIndex>},
+    {"font-instance", textOf<&O::fontInstance>},
+    {"font-path", textOf<&O::fontPath>},
+    {"font-variation", textOf<&O::fontVariation>},
     {"format",
      [](const std::string& v, AmbrelOptions& o) {
          const FormatRecord* format = FindFormatKeyword(v);
@@ -328,21 +317,21 @@ constexpr Keyword KEYWORDS[] = {
          return true;
      },
      accepts(FORMAT_WORDS.words)},
-    {"front-bevel", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.frontBevelOn); }, accepts(SWITCHES)},
-    {"front-bevel-texture", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.frontBevelTexture); }},
-    {"front-face", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.frontFaceOn); }, accepts(SWITCHES)},
-    {"front-face-cut", [](const std::string& v, AmbrelOptions& o) { return readNumber(v, o.frontFaceCut); }},
-    {"front-face-texture", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.frontFaceTexture); }},
-    {"front-side-cut", [](const std::string& v, AmbrelOptions& o) { return readNumber(v, o.frontSideCut); }},
-    {"map", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, MAP_TYPES, o.mapType); }, accepts(MAP_TYPES)},
-    {"name", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.objectName); }},
+    {"front-bevel", switchOf<&O::frontBevelOn>, accepts(SWITCHES)},
+    {"front-bevel-texture", textOf<&O::frontBevelTexture>},
+    {"front-face", switchOf<&O::frontFaceOn>, accepts(SWITCHES)},
+    {"front-face-cut", numberOf<&O::frontFaceCut>},
+    {"front-face-texture", textOf<&O::frontFaceTexture>},
+    {"front-side-cut", numberOf<&O::frontSideCut>},
+    {"map", choiceOf<MAP_TYPES, &O::mapType>, accepts(MAP_TYPES)},
+    {"name", textOf<&O::objectName>},
     {"output",
      [](const std::string& v, AmbrelOptions& o) {
          o.outputFileNamed = 1;
          return setText(v, o.outputFileName);
      }},
-    {"output-path", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.outputPath); }},
-    {"precision", [](const std::string& v, AmbrelOptions& o) { return readCount(v, o.precision); }},
+    {"output-path", textOf<&O::outputPath>},
+    {"precision", countOf<&O::precision>},
     {"scale",
      [](const std::string& v, AmbrelOptions& o) {
          // A scale of 0 flattens the solid to a point and a negative one turns it inside out.
@@ -351,17 +340,10 @@ constexpr Keyword KEYWORDS[] = {
          o.scale = scale;
          return true;
      }},
-    {"resolution", [](const std::string& v, AmbrelOptions& o) { return readCount(v, o.resolution); }},
-    {"side-cut",
-     [](const std::string& v, AmbrelOptions& o) {
-         double cut = 0;
-         if (!readNumber(v, cut)) return false;
-         o.frontSideCut = cut;
-         o.backSideCut = cut;
-         return true;
-     }},
-    {"side-texture", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.sideTexture); }},
-    {"sides", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.sidesOn); }, accepts(SWITCHES)},
+    {"resolution", countOf<&O::resolution>},
+    {"side-cut", numberOf<&O::frontSideCut, &O::backSideCut>},
+    {"side-texture", textOf<&O::sideTexture>},
+    {"sides", switchOf<&O::sidesOn>, accepts(SWITCHES)},
     {"string",
      [](const std::string& v, AmbrelOptions& o) {
          o.stringCodes.clear();
@@ -370,24 +352,17 @@ constexpr Keyword KEYWORDS[] = {
          o.textFileName.clear();
          return true;
      }},
-    {"texture",
-     [](const std::string& v, AmbrelOptions& o) {
-         o.frontFaceTexture = v;
-         o.backFaceTexture = v;
-         o.frontBevelTexture = v;
-         o.backBevelTexture = v;
-         o.sideTexture = v;
-         return true;
-     }},
-    {"triangle-type", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, TRIANGLE_TYPES, o.triangleType); }, accepts(TRIANGLE_TYPES)},
-    {"threads", [](const std::string& v, AmbrelOptions& o) { return readCount(v, o.threads); }},
-    {"verbose", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.verbose); }, accepts(SWITCHES)},
-    {"xpos", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, X_POSITIONS, o.xPosition); }, accepts(X_POSITIONS)},
-    {"ypos", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, Y_POSITIONS, o.yPosition); }, accepts(Y_POSITIONS)},
-    {"zpos", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, Z_POSITIONS, o.zPosition); }, accepts(Z_POSITIONS)},
+    {"texture", textOf<&O::frontFaceTexture, &O::backFaceTexture, &O::frontBevelTexture,
+                       &O::backBevelTexture, &O::sideTexture>},
+    {"triangle-type", choiceOf<TRIANGLE_TYPES, &O::triangleType>, accepts(TRIANGLE_TYPES)},
+    {"threads", countOf<&O::threads>},
+    {"verbose", switchOf<&O::verbose>, accepts(SWITCHES)},
+    {"xpos", choiceOf<X_POSITIONS, &O::xPosition>, accepts(X_POSITIONS)},
+    {"ypos", choiceOf<Y_POSITIONS, &O::yPosition>, accepts(Y_POSITIONS)},
+    {"zpos", choiceOf<Z_POSITIONS, &O::zPosition>, accepts(Z_POSITIONS)},
     {"codelist", [](const std::string&, AmbrelOptions&) { return true; }},
-    {"spacing", [](const std::string& v, AmbrelOptions& o) { return readNumber(v, o.spacing); }},
-    {"spaceto", [](const std::string& v, AmbrelOptions& o) { return readNumber(v, o.spaceTo); }},
+    {"spacing", numberOf<&O::spacing>},
+    {"spaceto", numberOf<&O::spaceTo>},
     {"smoothing-threshold",
      [](const std::string& v, AmbrelOptions& o) {
          double degrees = 0;
@@ -395,23 +370,22 @@ constexpr Keyword KEYWORDS[] = {
          o.smoothingThreshold = degrees * 3.1415926536 / 180;
          return true;
      }},
-    {"language", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, LANGUAGES, o.language); }, accepts(LANGUAGES)},
+    {"language", choiceOf<LANGUAGES, &O::language>, accepts(LANGUAGES)},
     // Text as people write it: several lines, letter spacing, shaping.
-    {"text-file", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.textFileName); }},
-    {"line-spacing", [](const std::string& v, AmbrelOptions& o) { return readLayoutStep(v, o.lineSpacing); }},
-    {"tracking", [](const std::string& v, AmbrelOptions& o) { return readLayoutStep(v, o.tracking); }},
-    {"shaping", [](const std::string& v, AmbrelOptions& o) { return readSwitch(v, o.shaping); }, accepts(SWITCHES)},
-    {"direction", [](const std::string& v, AmbrelOptions& o) { return readChoice(v, DIRECTIONS, o.direction); }, accepts(DIRECTIONS)},
+    {"text-file", textOf<&O::textFileName>},
+    {"line-spacing", layoutStepOf<&O::lineSpacing>},
+    {"tracking", layoutStepOf<&O::tracking>},
+    {"shaping", switchOf<&O::shaping>, accepts(SWITCHES)},
+    {"direction", choiceOf<DIRECTIONS, &O::direction>, accepts(DIRECTIONS)},
     {"script",
      [](const std::string& v, AmbrelOptions& o) { return IsScriptTag(v) && setText(v, o.script); }},
-    {"text-language", [](const std::string& v, AmbrelOptions& o) { return setText(v, o.textLanguage); }},
+    {"text-language", textOf<&O::textLanguage>},
     {"features",
      [](const std::string& v, AmbrelOptions& o) {
          std::vector<hb_feature_t> features;
          return ReadFeatures(v, features) && setText(v, o.features);
      }},
 };
-
 const Keyword* findKeyword(const std::string& name) {
     for (const Keyword& keyword : KEYWORDS) {
         if (name == keyword.name) return &keyword;
@@ -422,35 +396,51 @@ const Keyword* findKeyword(const std::string& name) {
 // ---------------------------------------------------------------------------------------------
 // Applying words
 
-uint16_t parseWords(const std::vector<std::string>& words, AmbrelOptions& options, int depth,
-                    int& errorIndex);
+// Where a word is applied: how many configuration files are open through `config` around it,
+// and who hears of their warnings and errors.
+class ParseContext {
+public:
+    int depth = 0;
+    ConfigReporter* reporter = nullptr;
+
+    void report(ConfigDiagnostic::Kind kind, const std::string& fileName,
+                const std::string& word) const {
+        if (reporter == nullptr) return;
+        ConfigDiagnostic diagnostic;
+        diagnostic.kind = kind;
+        diagnostic.fileName = fileName;
+        diagnostic.word = word;
+        reporter->Report(diagnostic);
+    }
+};
+
+uint16_t parseWords(const std::vector<std::string>& words, AmbrelOptions& options,
+                    const ParseContext& context, int& errorIndex);
 
 // Applies the configuration file a `config` word names, as if its words stood in place of the
-// `config` word. `depth` counts the configuration files already open through `config`.
-uint16_t applyConfigFile(const std::string& fileName, AmbrelOptions& options, int depth) {
+// `config` word.
+uint16_t applyConfigFile(const std::string& fileName, AmbrelOptions& options,
+                         const ParseContext& context) {
     std::vector<std::string> words;
     const uint16_t readStatus = ReadOptions(fileName, words);
     if (readStatus == ERR_OUT_OF_MEMORY) return ERR_OUT_OF_MEMORY;
     if (readStatus == ERR_OPEN_FAILED) {
-        std::cout << "\n   WARNING: Unable to open configuration file \"" << fileName << "\".\n"
-                  << "            Ignoring...\n\n";
+        context.report(ConfigDiagnostic::UNREADABLE_FILE, fileName, std::string());
         return ERR_NONE;
     }
+    ParseContext nested = context;
+    ++nested.depth;
     int nestedIndex = 0;
-    const uint16_t status = parseWords(words, options, depth + 1, nestedIndex);
+    const uint16_t status = parseWords(words, options, nested, nestedIndex);
     if (status == ERR_NONE || status == ERR_CONFIG_REPORTED) return status;
     // The innermost file holding the bad word reports it; the files around it stay silent.
-    const std::string& word = words[static_cast<size_t>(nestedIndex)];
-    std::cout << "\n   ERROR: Invalid option \"" << word << "\"\n          in configuration file \""
-              << fileName << "\"\n";
-    const std::string hint = AcceptedValuesHint(word);
-    if (!hint.empty()) std::cout << "          " << hint << '\n';
-    std::cout << '\n';
+    context.report(ConfigDiagnostic::INVALID_OPTION, fileName,
+                   words[static_cast<size_t>(nestedIndex)]);
     return ERR_CONFIG_REPORTED;
 }
 
 // Applies one word; answers ERR_NONE, ERR_BAD_VALUE, ERR_OUT_OF_MEMORY or ERR_CONFIG_REPORTED.
-uint16_t applyWord(const std::string& word, AmbrelOptions& options, int depth) {
+uint16_t applyWord(const std::string& word, AmbrelOptions& options, const ParseContext& context) {
     const size_t equals = word.find('=');
     if (equals == std::string::npos) return ERR_BAD_VALUE;
     const std::string name = word.substr(0, equals);
@@ -460,18 +450,18 @@ uint16_t applyWord(const std::string& word, AmbrelOptions& options, int depth) {
     if (keyword == nullptr) return ERR_BAD_VALUE;
     if (keyword->apply == nullptr) {
         // A file that names itself, directly or through others, stops at the nesting bound.
-        if (depth >= MAX_CONFIG_NESTING) return ERR_BAD_VALUE;
-        return applyConfigFile(value, options, depth);
+        if (context.depth >= MAX_CONFIG_NESTING) return ERR_BAD_VALUE;
+        return applyConfigFile(value, options, context);
     }
     return keyword->apply(value, options) ? ERR_NONE : ERR_BAD_VALUE;
 }
 
-uint16_t parseWords(const std::vector<std::string>& words, AmbrelOptions& options, int depth,
-                    int& errorIndex) {
+uint16_t parseWords(const std::vector<std::string>& words, AmbrelOptions& options,
+                    const ParseContext& context, int& errorIndex) {
     for (size_t i = 0; i < words.size(); ++i) {
         uint16_t status = ERR_NONE;
         try {
-            status = applyWord(words[i], options, depth);
+            status = applyWord(words[i], options, context);
         } catch (const std::bad_alloc&) {
             status = ERR_OUT_OF_MEMORY;
         }
@@ -517,11 +507,25 @@ uint16_t ReadOptions(const std::string& fileName, std::vector<std::string>& word
 }
 
 int ParseOptions(const std::vector<std::string>& words, AmbrelOptions& options, int& errorCode,
-                 int& errorIndex) {
-    const uint16_t status = parseWords(words, options, 0, errorIndex);
+                 int& errorIndex, ConfigReporter* reporter) {
+    ParseContext context;
+    context.reporter = reporter;
+    const uint16_t status = parseWords(words, options, context, errorIndex);
     if (status == ERR_NONE) return 1;
     errorCode = status;
     return 0;
+}
+
+std::string ConfigDiagnosticText(const ConfigDiagnostic& diagnostic) {
+    if (diagnostic.kind == ConfigDiagnostic::UNREADABLE_FILE) {
+        return "\n   WARNING: Unable to open configuration file \"" + diagnostic.fileName +
+               "\".\n            Ignoring...\n\n";
+    }
+    std::string text = "\n   ERROR: Invalid option \"" + diagnostic.word +
+                       "\"\n          in configuration file \"" + diagnostic.fileName + "\"\n";
+    const std::string hint = AcceptedValuesHint(diagnostic.word);
+    if (!hint.empty()) text += "          " + hint + '\n';
+    return text + '\n';
 }
 
 void ConvertToMacRoman(AmbrelOptions& options) {

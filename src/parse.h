@@ -25,12 +25,36 @@ constexpr int MAX_CONFIG_NESTING = 32;
 // untouched) or ERR_OUT_OF_MEMORY (a word too long to hold, or memory exhausted).
 uint16_t ReadOptions(const std::string& fileName, std::vector<std::string>& words);
 
+// What the parser tells the user about a configuration file that a `config` word names: that it
+// could not be opened (parsing goes on without it), or the word in it that was rejected (parsing
+// stops; only the innermost file holding the word reports it).
+class ConfigDiagnostic {
+public:
+    enum Kind { UNREADABLE_FILE, INVALID_OPTION };
+    Kind kind = UNREADABLE_FILE;
+    std::string fileName;
+    std::string word;  // the rejected word; empty for UNREADABLE_FILE
+};
+
+// The message of a diagnostic, as the console shows it: a warning, or the error with the
+// accepted-values line of the word's keyword where it has one.
+std::string ConfigDiagnosticText(const ConfigDiagnostic& diagnostic);
+
+// Receives each diagnostic at the moment the parser meets it, so that whoever prints them keeps
+// their order among the other output of the run.
+class ConfigReporter {
+public:
+    virtual ~ConfigReporter() = default;
+    virtual void Report(const ConfigDiagnostic& diagnostic) = 0;
+};
+
 // Applies `words` in order to `options`. Returns 1 when all were applied; 0 at the first rejected
 // word, with errorCode ERR_BAD_VALUE, ERR_OUT_OF_MEMORY or ERR_CONFIG_REPORTED (a word of a
-// nested configuration file was rejected and its message printed) and errorIndex its position.
-// Warnings and nested-file errors are printed on standard output.
+// nested configuration file was rejected and handed to `reporter`) and errorIndex its position.
+// The diagnostics of nested configuration files go to `reporter` (none: they are dropped); the
+// parser itself prints nothing.
 int ParseOptions(const std::vector<std::string>& words, AmbrelOptions& options, int& errorCode,
-                 int& errorIndex);
+                 int& errorIndex, ConfigReporter* reporter = nullptr);
 
 // Converts the codes that came from `char` and `string` text to Mac OS Roman where that encoding
 // has the character; the driver calls it once when the run starts with the Macintosh map.

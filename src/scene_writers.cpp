@@ -67,13 +67,13 @@ void appendNumberDigits(RawText& text, double value, int digits) {
     text.end = FormatNumber(text.end, value, digits);
 }
 
-// "x y z"
-template <class Text>
-void appendSpaced(Text& text, const VECTOR& v, int digits) {
+// The three components of v with `separator` between them: "x y z", "x,y,z".
+template <char separator, class Text>
+void appendComponents(Text& text, const VECTOR& v, int digits) {
     appendNumberDigits(text, v.x, digits);
-    text += ' ';
+    text += separator;
     appendNumberDigits(text, v.y, digits);
-    text += ' ';
+    text += separator;
     appendNumberDigits(text, v.z, digits);
 }
 
@@ -81,23 +81,19 @@ void appendSpaced(Text& text, const VECTOR& v, int digits) {
 template <class Text>
 void appendBracketed(Text& text, const VECTOR& v, int digits) {
     text += '<';
-    appendNumberDigits(text, v.x, digits);
-    text += ',';
-    appendNumberDigits(text, v.y, digits);
-    text += ',';
-    appendNumberDigits(text, v.z, digits);
+    appendComponents<','>(text, v, digits);
     text += '>';
 }
 
-// "x1 y1 z1 x2 y2 z2 x3 y3 z3"
-template <class Text>
+// Three vectors, each as "x y z", with `separator` between them: "x1 y1 z1 x2 y2 z2 x3 y3 z3".
+template <char separator, class Text>
 void appendSpacedTriple(Text& text, const VECTOR& a, const VECTOR& b, const VECTOR& c,
                         int digits) {
-    appendSpaced(text, a, digits);
-    text += ' ';
-    appendSpaced(text, b, digits);
-    text += ' ';
-    appendSpaced(text, c, digits);
+    appendComponents<' '>(text, a, digits);
+    text += separator;
+    appendComponents<' '>(text, b, digits);
+    text += separator;
+    appendComponents<' '>(text, c, digits);
 }
 
 // A triangle whose corners coincide or lie on one line has no area for a renderer to show.
@@ -109,43 +105,38 @@ bool isDegenerate(const TRIANGLE& triangle) {
 
 template <class Text>
 void appendRawTriangle(Text& text, const TRIANGLE& t, int digits) {
-    appendSpacedTriple(text, t.vertex1, t.vertex2, t.vertex3, digits);
+    appendSpacedTriple<' '>(text, t.vertex1, t.vertex2, t.vertex3, digits);
     text += '\n';
+}
+
+// One corner of a POV triangle: "<vertex>", and ",<normal>" after it in a smooth triangle.
+template <class Text>
+void appendPovCorner(Text& text, const VECTOR& vertex, const VECTOR& normal, bool smooth,
+                     int digits) {
+    appendBracketed(text, vertex, digits);
+    if (!smooth) return;
+    text += ',';
+    appendBracketed(text, normal, digits);
 }
 
 template <class Text>
 void appendPovTriangle(Text& text, const TRIANGLE& t, bool smooth, int digits) {
-    if (smooth) {
-        text += "smooth_triangle{";
-        appendBracketed(text, t.vertex1, digits);
-        text += ',';
-        appendBracketed(text, t.normal1, digits);
-        text += ',';
-        appendBracketed(text, t.vertex2, digits);
-        text += ',';
-        appendBracketed(text, t.normal2, digits);
-        text += ',';
-        appendBracketed(text, t.vertex3, digits);
-        text += ',';
-        appendBracketed(text, t.normal3, digits);
-    } else {
-        text += "triangle{";
-        appendBracketed(text, t.vertex1, digits);
-        text += ',';
-        appendBracketed(text, t.vertex2, digits);
-        text += ',';
-        appendBracketed(text, t.vertex3, digits);
-    }
+    text += smooth ? "smooth_triangle{" : "triangle{";
+    appendPovCorner(text, t.vertex1, t.normal1, smooth, digits);
+    text += ',';
+    appendPovCorner(text, t.vertex2, t.normal2, smooth, digits);
+    text += ',';
+    appendPovCorner(text, t.vertex3, t.normal3, smooth, digits);
     text += "}\n";
 }
 
 template <class Text>
 void appendRibTriangle(Text& text, const TRIANGLE& t, bool smooth, int digits) {
     text += "Polygon \"P\" [";
-    appendSpacedTriple(text, t.vertex1, t.vertex2, t.vertex3, digits);
+    appendSpacedTriple<' '>(text, t.vertex1, t.vertex2, t.vertex3, digits);
     if (smooth) {
         text += " ] \"N\" [";
-        appendSpacedTriple(text, t.normal1, t.normal2, t.normal3, digits);
+        appendSpacedTriple<' '>(text, t.normal1, t.normal2, t.normal3, digits);
     }
     text += " ]\n";
 }
@@ -153,19 +144,15 @@ void appendRibTriangle(Text& text, const TRIANGLE& t, bool smooth, int digits) {
 // One corner of a 3DFACE: the x, y and z group codes are 10, 20 and 30 plus the corner number.
 template <class Text>
 void appendDxfCorner(Text& text, const VECTOR& v, char corner, int digits) {
-    text += " 1";
-    text += corner;
-    text += '\n';
-    appendNumberDigits(text, v.x, digits);
-    text += "\n 2";
-    text += corner;
-    text += '\n';
-    appendNumberDigits(text, v.y, digits);
-    text += "\n 3";
-    text += corner;
-    text += '\n';
-    appendNumberDigits(text, v.z, digits);
-    text += '\n';
+    const double components[] = {v.x, v.y, v.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        text += ' ';
+        text += static_cast<char>('1' + axis);
+        text += corner;
+        text += '\n';
+        appendNumberDigits(text, components[axis], digits);
+        text += '\n';
+    }
 }
 
 // A 3DFACE on layer 0; a triangle repeats its third corner as the fourth.
@@ -178,20 +165,21 @@ void appendDxfTriangle(Text& text, const TRIANGLE& t, int digits) {
     appendDxfCorner(text, t.vertex3, '3', digits);
 }
 
+// One corner of a Vivid patch: " vertex x y z normal x y z".
+template <class Text>
+void appendVividCorner(Text& text, const VECTOR& vertex, const VECTOR& normal, int digits) {
+    text += " vertex ";
+    appendComponents<' '>(text, vertex, digits);
+    text += " normal ";
+    appendComponents<' '>(text, normal, digits);
+}
+
 template <class Text>
 void appendVividTriangle(Text& text, const TRIANGLE& t, int digits) {
-    text += "patch { vertex ";
-    appendSpaced(text, t.vertex1, digits);
-    text += " normal ";
-    appendSpaced(text, t.normal1, digits);
-    text += " vertex ";
-    appendSpaced(text, t.vertex2, digits);
-    text += " normal ";
-    appendSpaced(text, t.normal2, digits);
-    text += " vertex ";
-    appendSpaced(text, t.vertex3, digits);
-    text += " normal ";
-    appendSpaced(text, t.normal3, digits);
+    text += "patch {";
+    appendVividCorner(text, t.vertex1, t.normal1, digits);
+    appendVividCorner(text, t.vertex2, t.normal2, digits);
+    appendVividCorner(text, t.vertex3, t.normal3, digits);
     text += " }\n";
 }
 
@@ -203,11 +191,7 @@ void appendRadTriangle(Text& text, const TRIANGLE& t, const std::string& materia
     text += " polygon P";
     appendInteger(text, index);
     text += "\n0\n0\n9\n";
-    appendSpaced(text, t.vertex1, digits);
-    text += '\n';
-    appendSpaced(text, t.vertex2, digits);
-    text += '\n';
-    appendSpaced(text, t.vertex3, digits);
+    appendSpacedTriple<'\n'>(text, t.vertex1, t.vertex2, t.vertex3, digits);
     text += "\n\n";
 }
 
@@ -258,14 +242,11 @@ char* RadTriangleText(char* end, const TRIANGLE& triangle, const TriangleStyle& 
     return text.end;
 }
 
-namespace {
-
-// Writes the non-degenerate triangles of `list` with the per-triangle text of `format`, without
-// touching the list. Lists run to millions of triangles, so their text is gathered and written
-// in blocks of about WRITE_BLOCK bytes; before each triangle the buffer has room for its longest
-// possible text: eighteen numbers, the indent, the material and the fixed words.
-void writeTriangles(std::ostream& out, uint16_t format, uint16_t triangleType, uint16_t indent,
-                    const TRIANGLELIST& list, const std::string& material) {
+// Lists run to millions of triangles, so their text is gathered and written in blocks of about
+// WRITE_BLOCK bytes; before each triangle the buffer has room for its longest possible text:
+// eighteen numbers, the indent, the material and the fixed words.
+void OutputTriangles(std::ostream& out, uint16_t format, uint16_t triangleType, uint16_t indent,
+                     const TRIANGLELIST& list, const std::string& material) {
     const FormatRecord* record = FindFormat(format);
     if (record == nullptr || record->triangleText == nullptr) return;
     const std::string materialName = material.empty() ? DEFAULT_MATERIAL : material;
@@ -296,6 +277,8 @@ void writeTriangles(std::ostream& out, uint16_t format, uint16_t triangleType, u
     }
     out.write(buffer.data(), static_cast<std::streamsize>(used));
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------------------------
 // File framing
@@ -352,13 +335,7 @@ void writeText(std::ostream& out, const std::string& text) {
 
 void writeGroup(std::ostream& out, const TextObject& object, int group, uint16_t format,
                 uint16_t triangleType, uint16_t indent, const std::string& material) {
-    writeTriangles(out, format, triangleType, indent, (*object.groups)[group], material);
-}
-
-void writeRaw(std::ostream& out, const TextObject& object) {
-    // Every list, present or not: a raw file is the plain triangle soup.
-    for (int group = 0; group < GROUP_COUNT; ++group)
-        writeGroup(out, object, group, RAW, FLAT, 0, std::string());
+    OutputTriangles(out, format, triangleType, indent, (*object.groups)[group], material);
 }
 
 // The dashes of the rule that opens every comment header and closes those of RIB, POV and Vivid.
@@ -380,16 +357,6 @@ std::string commentHeader(const std::string& mark, const std::string& blank, siz
     appendInteger(text, object.total);
     text += "\n" + mark + std::string(closingDashes, '-') + "\n\n";
     return text;
-}
-
-void writeRib(std::ostream& out, const AmbrelOptions& options, const TextObject& object) {
-    writeText(out, commentHeader("#", "#", RULE_DASHES, object));
-    for (int group = 0; group < GROUP_COUNT; ++group) {
-        if (!object.present[group]) continue;
-        writeText(out, std::string(GROUP_TEXTS[group].ribLabel) + "\n\n");
-        writeGroup(out, object, group, RIB, options.triangleType, 0, std::string());
-        writeText(out, "\n\n");
-    }
 }
 
 // The bounding box as named constants, or as comment lines when constants are off.
@@ -450,7 +417,55 @@ std::string povObjectDeclaration(const AmbrelOptions& options, const TextObject&
     return text;
 }
 
-void writePov(std::ostream& out, const AmbrelOptions& options, const TextObject& object) {
+// How the formats that label their groups (RIB, Vivid, RAD) frame the file: the comment
+// header's mark, its blank line and closing rule, each group's label, and what follows the
+// group's triangles.
+class LabelledFraming {
+public:
+    uint16_t format;
+    const char* mark;
+    const char* blank;
+    size_t closingDashes;
+    const char* GroupText::*label;
+    const char* after;
+};
+
+const LabelledFraming RIB_FRAMING = {RIB, "#", "#", RULE_DASHES, &GroupText::ribLabel, "\n\n"};
+const LabelledFraming VIVID_FRAMING = {VIVID, "//", "// ", RULE_DASHES, &GroupText::vividLabel,
+                                       "\n"};
+const LabelledFraming RAD_FRAMING = {RAD, "#", "# ", RAD_CLOSING_DASHES, &GroupText::radLabel,
+                                     "\n"};
+
+// The comment header, then for each present group its label and a blank line, its triangles and
+// the framing's closing text. RAD names each group's texture as its material.
+void writeLabelledFile(std::ostream& out, const AmbrelOptions& options,
+                       const TriangleGroups& groups, const BOUNDINGBOX& box,
+                       const LabelledFraming& framing) {
+    const TextObject object = textObject(out, options, groups, box);
+    writeText(out, commentHeader(framing.mark, framing.blank, framing.closingDashes, object));
+    for (int group = 0; group < GROUP_COUNT; ++group) {
+        if (!object.present[group]) continue;
+        writeText(out, std::string(GROUP_TEXTS[group].*framing.label) + "\n\n");
+        const std::string material =
+            framing.format == RAD ? options.*GROUP_TEXTS[group].texture : std::string();
+        writeGroup(out, object, group, framing.format, options.triangleType, 0, material);
+        writeText(out, framing.after);
+    }
+}
+
+}  // namespace
+
+void WriteRawFile(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
+                  const BOUNDINGBOX& box) {
+    const TextObject object = textObject(out, options, groups, box);
+    // Every list, present or not: a raw file is the plain triangle soup.
+    for (int group = 0; group < GROUP_COUNT; ++group)
+        writeGroup(out, object, group, RAW, FLAT, 0, std::string());
+}
+
+void WritePovFile(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
+                  const BOUNDINGBOX& box) {
+    const TextObject object = textObject(out, options, groups, box);
     writeText(out, commentHeader("//", "// ", RULE_DASHES, object) + povBoundingBox(options, object));
     for (int group = 0; group < GROUP_COUNT; ++group) {
         if (!object.present[group]) continue;
@@ -462,7 +477,14 @@ void writePov(std::ostream& out, const AmbrelOptions& options, const TextObject&
     writeText(out, povObjectDeclaration(options, object));
 }
 
-void writeDxf(std::ostream& out, const AmbrelOptions& options, const TextObject& object) {
+void WriteRibFile(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
+                  const BOUNDINGBOX& box) {
+    writeLabelledFile(out, options, groups, box, RIB_FRAMING);
+}
+
+void WriteDxfFile(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
+                  const BOUNDINGBOX& box) {
+    const TextObject object = textObject(out, options, groups, box);
     std::string text = "999\n";
     text += GENERATED_BY;
     text += "\n999\n";
@@ -481,64 +503,14 @@ void writeDxf(std::ostream& out, const AmbrelOptions& options, const TextObject&
     writeText(out, "  0\nENDSEC\n  0\nEOF\n");
 }
 
-void writeVivid(std::ostream& out, const AmbrelOptions& options, const TextObject& object) {
-    writeText(out, commentHeader("//", "// ", RULE_DASHES, object));
-    for (int group = 0; group < GROUP_COUNT; ++group) {
-        if (!object.present[group]) continue;
-        writeText(out, std::string(GROUP_TEXTS[group].vividLabel) + "\n\n");
-        writeGroup(out, object, group, VIVID, options.triangleType, 0, std::string());
-        writeText(out, "\n");
-    }
-}
-
-void writeRad(std::ostream& out, const AmbrelOptions& options, const TextObject& object) {
-    writeText(out, commentHeader("#", "# ", RAD_CLOSING_DASHES, object));
-    for (int group = 0; group < GROUP_COUNT; ++group) {
-        if (!object.present[group]) continue;
-        writeText(out, std::string(GROUP_TEXTS[group].radLabel) + "\n\n");
-        writeGroup(out, object, group, RAD, options.triangleType, 0,
-                   options.*GROUP_TEXTS[group].texture);
-        writeText(out, "\n");
-    }
-}
-
-}  // namespace
-
-void OutputTriangles(std::ostream& out, uint16_t format, uint16_t triangleType, uint16_t indent,
-                     TRIANGLELIST& list, const std::string& material) {
-    writeTriangles(out, format, triangleType, indent, list, material);
-    // A walk over the list ends on its last node (on none when it is empty).
-    list.current = list.count > 0 ? list.last : list.first.get();
-}
-
-void WriteRawFile(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
-                  const BOUNDINGBOX& box) {
-    writeRaw(out, textObject(out, options, groups, box));
-}
-
-void WritePovFile(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
-                  const BOUNDINGBOX& box) {
-    writePov(out, options, textObject(out, options, groups, box));
-}
-
-void WriteRibFile(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
-                  const BOUNDINGBOX& box) {
-    writeRib(out, options, textObject(out, options, groups, box));
-}
-
-void WriteDxfFile(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
-                  const BOUNDINGBOX& box) {
-    writeDxf(out, options, textObject(out, options, groups, box));
-}
-
 void WriteVividFile(std::ostream& out, const AmbrelOptions& options,
                     const TriangleGroups& groups, const BOUNDINGBOX& box) {
-    writeVivid(out, options, textObject(out, options, groups, box));
+    writeLabelledFile(out, options, groups, box, VIVID_FRAMING);
 }
 
 void WriteRadFile(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,
                   const BOUNDINGBOX& box) {
-    writeRad(out, options, textObject(out, options, groups, box));
+    writeLabelledFile(out, options, groups, box, RAD_FRAMING);
 }
 
 void WriteTextObject(std::ostream& out, const AmbrelOptions& options, const TriangleGroups& groups,

@@ -34,10 +34,9 @@ char* RadTriangleText(char* end, const TRIANGLE& triangle, const TriangleStyle& 
 
 // Writes every non-degenerate triangle of `list` in the syntax of `format`, with the number
 // precision of `out`. `indent` spaces start each triangle; `material` names the Radiance
-// material (empty: "text_mat"). A format without a per-triangle syntax writes nothing. The list
-// is only read; its walk cursor is left at the last node, as every walk leaves it.
+// material (empty: "text_mat"). A format without a per-triangle syntax writes nothing.
 void OutputTriangles(std::ostream& out, uint16_t format, uint16_t triangleType, uint16_t indent,
-                     TRIANGLELIST& list, const std::string& material);
+                     const TRIANGLELIST& list, const std::string& material);
 
 // The whole file of each renderer format: the header with the total of the present groups'
 // triangles (degenerate ones included), each present group framed by its format's texts (RAW

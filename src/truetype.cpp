@@ -239,6 +239,27 @@ OpenedFile openFontFile(const std::string& name) {
     return {nullptr, std::move(file)};
 }
 
+// Opens the font file in each directory of the font path in turn (entries end at ';' or ':'),
+// then by the name as given; `path` is the name of the file opened, empty when none was.
+OpenedFile openOnFontPath(const std::string& fileName, const std::string& fontPath,
+                          std::string& path) {
+    size_t begin = 0;
+    while (!fontPath.empty()) {
+        const size_t end = fontPath.find_first_of(";:", begin);
+        const std::string entry = fontPath.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        OpenedFile file = openFontFile(entry + "/" + fileName);
+        if (file.opened()) {
+            path = entry + "/" + fileName;
+            return file;
+        }
+        if (end == std::string::npos) break;
+        begin = end + 1;
+    }
+    OpenedFile file = openFontFile(fileName);
+    path = file.opened() ? fileName : std::string();
+    return file;
+}
+
 // Appends bytes from the file until `bytes` holds `limit` of them or the file ends.
 void readUpTo(std::FILE* file, std::vector<uint8_t>& bytes, uint64_t limit) {
     constexpr size_t CHUNK = 1 << 16;
@@ -1101,25 +1122,8 @@ std::string nonFontKind(const ByteImage& image) {
 }  // namespace
 
 void TTFont::readFontData(const std::string& fileName, const std::string& fontPath) {
-    OpenedFile file;
-    // Each directory of the path (entries end at ';' or ':'), then the name as given.
-    if (!fontPath.empty()) {
-        size_t begin = 0;
-        while (!file.opened()) {
-            const size_t end = fontPath.find_first_of(";:", begin);
-            const std::string entry = fontPath.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-            file = openFontFile(entry + "/" + fileName);
-            if (file.opened()) filePath = entry + "/" + fileName;
-            if (end == std::string::npos) break;
-            begin = end + 1;
-        }
-    }
+    OpenedFile file = openOnFontPath(fileName, fontPath, filePath);
     if (!file.opened()) {
-        file = openFontFile(fileName);
-        filePath = fileName;
-    }
-    if (!file.opened()) {
-        filePath.clear();
         status = ERR_OPEN_FAILED;
         return;
     }
@@ -1226,6 +1230,14 @@ bool TTFont::findTable(uint32_t tableTag, uint32_t& tableOffset, uint32_t& table
     return true;
 }
 
+bool TTFont::findFixedTable(uint32_t tableTag, uint32_t sizeRead, uint32_t& tableOffset,
+                            uint32_t& tableLength) {
+    if (!findTable(tableTag, tableOffset, tableLength)) return false;
+    if (tableLength >= sizeRead) return true;
+    status = ERR_BAD_FONT;
+    return false;
+}
+
 bool TTFont::hasTable(uint32_t tableTag) {
     const uint16_t kept = status;
     uint32_t checksum = 0, offset = 0, length = 0;
@@ -1280,11 +1292,7 @@ void TTFont::chooseOutlineSource() {
 
 void TTFont::processFontHeaderTable() {
     uint32_t offset = 0, length = 0;
-    if (!findTable(TAG_HEAD, offset, length)) return;
-    if (length < HEAD_SIZE_READ) {
-        status = ERR_BAD_FONT;
-        return;
-    }
+    if (!findFixedTable(TAG_HEAD, HEAD_SIZE_READ, offset, length)) return;
     Cursor head(ByteImage{heldBytes(), heldSize(), std::max(fontDataSize, heldSize())}, offset, length);
     unitsPerEm = head.u16At(18);
     xMin = head.s16At(36);
@@ -1298,11 +1306,7 @@ void TTFont::processFontHeaderTable() {
 
 void TTFont::processMaximumProfileTable() {
     uint32_t offset = 0, length = 0;
-    if (!findTable(TAG_MAXP, offset, length)) return;
-    if (length < MAXP_SIZE_READ) {
-        status = ERR_BAD_FONT;
-        return;
-    }
+    if (!findFixedTable(TAG_MAXP, MAXP_SIZE_READ, offset, length)) return;
     Cursor maxp(ByteImage{heldBytes(), heldSize(), std::max(fontDataSize, heldSize())}, offset, length);
     numGlyphs = maxp.u16At(4);
     status = ERR_NONE;
@@ -1364,11 +1368,7 @@ void TTFont::processIndexToLocationTable() {
 
 void TTFont::processHorizontalHeaderTable() {
     uint32_t offset = 0, length = 0;
-    if (!findTable(TAG_HHEA, offset, length)) return;
-    if (length < HHEA_SIZE_READ) {
-        status = ERR_BAD_FONT;
-        return;
-    }
+    if (!findFixedTable(TAG_HHEA, HHEA_SIZE_READ, offset, length)) return;
     Cursor hhea(ByteImage{heldBytes(), heldSize(), std::max(fontDataSize, heldSize())}, offset, length);
     ascender = hhea.s16At(4);
     descender = hhea.s16();

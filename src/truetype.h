@@ -189,6 +189,10 @@ private:
                           uint32_t& tableLength);
     // Looks a table up and checks that it lies inside the image (else status ERR_BAD_FONT).
     bool findTable(uint32_t tableTag, uint32_t& tableOffset, uint32_t& tableLength);
+    // findTable for a table of fixed fields: one shorter than the `sizeRead` bytes decoded from it
+    // cannot be read (status ERR_BAD_FONT).
+    bool findFixedTable(uint32_t tableTag, uint32_t sizeRead, uint32_t& tableOffset,
+                        uint32_t& tableLength);
     void processFontHeaderTable();
     void processMaximumProfileTable();
     void processNamingTable();

@@ -100,6 +100,18 @@ const EarlyFailure EARLY_FAILURES[] = {
      "\n   WARNING: Unable to open configuration file \"absent.cfg\".\n"
      "            Ignoring...\n\n"
      "\nERROR: No Font File Specified.\n\n"},
+    {"warnings stand before the error that follows them", "config=absent.cfg",
+     {"config=absent2.cfg", "depth=deep"},
+     "\n   WARNING: Unable to open configuration file \"absent.cfg\".\n"
+     "            Ignoring...\n\n"
+     "\n   WARNING: Unable to open configuration file \"absent2.cfg\".\n"
+     "            Ignoring...\n\n"
+     "\nERROR: Invalid command line option \"depth=deep\"\n\n"},
+    {"a warning, then the bad word of ambrel.def", "config=absent.cfg\nverbose=on", {},
+     "\n   WARNING: Unable to open configuration file \"absent.cfg\".\n"
+     "            Ignoring...\n\n"
+     "\nERROR: Invalid option \"verbose=on\"\n       in configuration file \"ambrel.def\"\n"
+     "       verbose takes ON or OFF\n\n"},
     {"font file not found", nullptr, {"font=absent.ttf", "font-path=fonts:elsewhere"},
      "\nERROR: Unable to open font file \"absent.ttf\".\n"
      "       Looked in fonts, elsewhere with their subfolders and in the system's fonts.\n\n"},

@@ -24,12 +24,12 @@ std::unique_ptr<TRIANGLE> TaggedTriangle(double tag) {
 }
 
 // Walks the list the way its readers do: `count` steps from `first`, never past `last`.
-std::vector<double> WalkTags(TRIANGLELIST& list) {
+std::vector<double> WalkTags(const TRIANGLELIST& list) {
     std::vector<double> tags;
-    list.current = list.first.get();
+    const TRIANGLENODE* node = list.first.get();
     for (int32_t i = 0; i < list.count; ++i) {
-        tags.push_back(list.current->triangle->vertex1.x);
-        if (list.current != list.last) list.current = list.current->next.get();
+        tags.push_back(node->triangle->vertex1.x);
+        if (node != list.last) node = node->next.get();
     }
     return tags;
 }
@@ -139,14 +139,13 @@ TEST(TriangleList, NewAndEmptiedListsAreEmpty) {
     TRIANGLELIST list;
     EXPECT_EQ(list.count, 0);
     EXPECT_EQ(list.first, nullptr);
-    EXPECT_EQ(list.current, nullptr);
     EXPECT_EQ(list.last, nullptr);
     list.Empty();
     EXPECT_EQ(list.count, 0);
     EXPECT_EQ(list.first, nullptr);
 }
 
-TEST(TriangleList, FirstAddSetsAllThreePointers) {
+TEST(TriangleList, FirstAddSetsFirstAndLast) {
     TRIANGLELIST list;
     std::unique_ptr<TRIANGLE> triangle = TaggedTriangle(7);
     TRIANGLE* added = triangle.get();
@@ -154,20 +153,20 @@ TEST(TriangleList, FirstAddSetsAllThreePointers) {
     EXPECT_EQ(list.count, 1);
     ASSERT_NE(list.first, nullptr);
     EXPECT_EQ(list.first->triangle.get(), added);
-    EXPECT_EQ(list.current, list.first.get());
     EXPECT_EQ(list.last, list.first.get());
     EXPECT_EQ(list.last->next, nullptr);
 }
 
-TEST(TriangleList, LaterAddsAppendAndLeaveTheCursor) {
+TEST(TriangleList, LaterAddsAppendAtTheEndAndLeaveTheEarlierNodes) {
     TRIANGLELIST list;
     list.Add(TaggedTriangle(1));
+    TRIANGLENODE* first = list.first.get();
     list.Add(TaggedTriangle(2));
     TRIANGLENODE* second = list.last;
-    list.current = second;
     list.Add(TaggedTriangle(3));
     EXPECT_EQ(list.count, 3);
-    EXPECT_EQ(list.current, second);
+    EXPECT_EQ(list.first.get(), first);
+    EXPECT_EQ(first->next.get(), second);
     EXPECT_EQ(second->next.get(), list.last);
     EXPECT_EQ(list.last->triangle->vertex1.x, 3);
     EXPECT_EQ(list.last->next, nullptr);
@@ -177,12 +176,12 @@ TEST(TriangleList, WalkVisitsEveryTriangleInOrderAndStopsAtLast) {
     TRIANGLELIST list;
     list.Add(TaggedTriangle(1));
     EXPECT_EQ(WalkTags(list), std::vector<double>({1}));
-    EXPECT_EQ(list.current, list.last);
 
     list.Add(TaggedTriangle(2));
     list.Add(TaggedTriangle(3));
     EXPECT_EQ(WalkTags(list), std::vector<double>({1, 2, 3}));
-    EXPECT_EQ(list.current, list.last);
+    // A walk only reads: walking again visits the same triangles.
+    EXPECT_EQ(WalkTags(list), std::vector<double>({1, 2, 3}));
 }
 
 TEST(TriangleList, EmptiedListIsReusable) {
@@ -192,12 +191,11 @@ TEST(TriangleList, EmptiedListIsReusable) {
     list.Empty();
     EXPECT_EQ(list.count, 0);
     EXPECT_EQ(list.first, nullptr);
-    EXPECT_EQ(list.current, nullptr);
     EXPECT_EQ(list.last, nullptr);
 
     list.Add(TaggedTriangle(5));
     EXPECT_EQ(list.count, 1);
-    EXPECT_EQ(list.current, list.first.get());
+    EXPECT_EQ(list.last, list.first.get());
     EXPECT_EQ(WalkTags(list), std::vector<double>({5}));
 }
 

@@ -48,8 +48,9 @@ std::string Printf(double value, int digits) {
     return text;
 }
 
-std::string Written(uint16_t format, uint16_t triangleType, uint16_t indent, TRIANGLELIST& list,
-                    const std::string& material = "", std::streamsize precision = 6) {
+std::string Written(uint16_t format, uint16_t triangleType, uint16_t indent,
+                    const TRIANGLELIST& list, const std::string& material = "",
+                    std::streamsize precision = 6) {
     std::ostringstream out;
     out.precision(precision);
     OutputTriangles(out, format, triangleType, indent, list, material);
@@ -334,7 +335,7 @@ TEST(OutputTriangles, EmptyListsAndUnknownFormatsWriteNothing) {
         EXPECT_EQ(Written(format, SMOOTH, 0, one), "") << format;
 }
 
-TEST(OutputTriangles, WalksTheWholeListInOrderAndLeavesTheCursorAtTheLastNode) {
+TEST(OutputTriangles, WalksTheWholeListInOrderAndLeavesItAsItWas) {
     TRIANGLELIST list;
     std::string expected;
     for (int i = 0; i < 50; ++i) {
@@ -342,10 +343,13 @@ TEST(OutputTriangles, WalksTheWholeListInOrderAndLeavesTheCursorAtTheLastNode) {
         expected += std::to_string(i) + " 0 0 " + std::to_string(i + 1) + " 0 0 " +
                     std::to_string(i) + " 1 0\n";
     }
-    list.current = nullptr;
+    const TRIANGLENODE* first = list.first.get();
+    const TRIANGLENODE* last = list.last;
     EXPECT_EQ(Written(RAW, FLAT, 0, list), expected);
-    EXPECT_EQ(list.current, list.last);
-    // Written twice: the cursor is reset at the start of every call.
+    EXPECT_EQ(list.count, 50);
+    EXPECT_EQ(list.first.get(), first);
+    EXPECT_EQ(list.last, last);
+    // Written twice: every call walks the list from its first node.
     EXPECT_EQ(Written(RAW, FLAT, 0, list), expected);
 }
 

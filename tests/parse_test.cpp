@@ -64,11 +64,28 @@ public:
     std::string console;
 };
 
-ParseResult Parse(const Words& words, AmbrelOptions& options) {
+// Keeps every diagnostic, and the messages they make one after another, as the driver prints them.
+class Reports : public ConfigReporter {
+public:
+    std::vector<ConfigDiagnostic> diagnostics;
+    std::string text;
+
+    void Report(const ConfigDiagnostic& diagnostic) override {
+        diagnostics.push_back(diagnostic);
+        text += ConfigDiagnosticText(diagnostic);
+    }
+};
+
+// Parses with a reporter; `console` is what the driver would print of the diagnostics. The
+// parser itself prints nothing.
+ParseResult Parse(const Words& words, AmbrelOptions& options, Reports* reports = nullptr) {
     ParseResult result;
+    Reports own;
+    Reports& reporter = reports != nullptr ? *reports : own;
     CoutCapture capture;
-    result.applied = ParseOptions(words, options, result.errorCode, result.errorIndex);
-    result.console = capture.text();
+    result.applied = ParseOptions(words, options, result.errorCode, result.errorIndex, &reporter);
+    EXPECT_EQ(capture.text(), "");
+    result.console = reporter.text;
     return result;
 }
 
@@ -475,6 +492,45 @@ TEST(ConfigWord, BadWordIsReportedByTheInnermostFile) {
     EXPECT_EQ(options.sidesOn, 0);
     EXPECT_EQ(options.objectName, "inner");
     EXPECT_EQ(options.frontFaceOn, 1);
+}
+
+// Each diagnostic reaches the reporter in the order the words are applied, with the file and the
+// word it is about; without a reporter they are dropped and nothing is printed.
+TEST(ConfigWord, DiagnosticsReachTheReporterInOrder) {
+    TempDir dir;
+    const std::string first = dir.file("first.cfg");
+    const std::string second = dir.file("second.cfg");
+    const std::string inner = dir.write("inner", "config=" + second + " xpos=middle");
+    const Words words = {"config=" + first, "config=" + inner, "name=unreached"};
+    AmbrelOptions options;
+    Reports reports;
+    const ParseResult result = Parse(words, options, &reports);
+    EXPECT_EQ(result.applied, 0);
+    EXPECT_EQ(result.errorCode, ERR_CONFIG_REPORTED);
+    EXPECT_EQ(result.errorIndex, 1);
+    ASSERT_EQ(reports.diagnostics.size(), 3u);
+    EXPECT_EQ(reports.diagnostics[0].kind, ConfigDiagnostic::UNREADABLE_FILE);
+    EXPECT_EQ(reports.diagnostics[0].fileName, first);
+    EXPECT_EQ(reports.diagnostics[0].word, "");
+    EXPECT_EQ(reports.diagnostics[1].kind, ConfigDiagnostic::UNREADABLE_FILE);
+    EXPECT_EQ(reports.diagnostics[1].fileName, second);
+    EXPECT_EQ(reports.diagnostics[2].kind, ConfigDiagnostic::INVALID_OPTION);
+    EXPECT_EQ(reports.diagnostics[2].fileName, inner);
+    EXPECT_EQ(reports.diagnostics[2].word, "xpos=middle");
+    EXPECT_EQ(result.console,
+              "\n   WARNING: Unable to open configuration file \"" + first +
+                  "\".\n            Ignoring...\n\n\n   WARNING: Unable to open configuration file \"" +
+                  second + "\".\n            Ignoring...\n\n\n   ERROR: Invalid option \"xpos=middle\"\n" +
+                  "          in configuration file \"" + inner + "\"\n" +
+                  "          xpos takes LEFT, CENTER or RIGHT\n\n");
+
+    AmbrelOptions silent;
+    int errorCode = 0;
+    int errorIndex = 0;
+    CoutCapture capture;
+    EXPECT_EQ(ParseOptions(words, silent, errorCode, errorIndex), 0);
+    EXPECT_EQ(capture.text(), "");
+    EXPECT_EQ(errorCode, ERR_CONFIG_REPORTED);
 }
 
 // Writes a chain of files f1 -> f2 -> ... -> fN through `config`, the last one setting a name.
