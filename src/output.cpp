@@ -128,14 +128,13 @@ void appendList(TRIANGLELIST& to, TRIANGLELIST& from) {
     if (from.count == 0) return;
     if (to.count == 0) {
         to.first = std::move(from.first);
-        to.current = to.first.get();
     } else {
         to.last->next = std::move(from.first);
     }
     to.last = from.last;
     to.count += from.count;
     from.count = 0;
-    from.current = from.last = nullptr;
+    from.last = nullptr;
 }
 
 // Generates the placed glyphs on `workers` threads, each into storage of its own, and takes
