@@ -206,10 +206,10 @@ double volume6(const CharacterMesh& mesh, const MeshTriangle& t, const VECTOR& o
     return dot(a, cross(b, c));
 }
 
-// Reverses a triangle's winding, each corner keeping its normal.
-void reverse(MeshTriangle& t) {
-    std::swap(t.corners[1], t.corners[2]);
-    std::swap(t.normals[1], t.normals[2]);
+// Reverses triangle t's winding, each corner keeping its normal.
+void reverse(CharacterMesh& mesh, size_t t) {
+    std::swap(mesh.triangles[t].corners[1], mesh.triangles[t].corners[2]);
+    if (!mesh.normals.empty()) std::swap(mesh.normals[t].at[1], mesh.normals[t].at[2]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -266,9 +266,10 @@ Scratch& scratch() {
 // Welds the corners into positions and drops triangles with two equal corners. The back faces
 // are built with the front faces' normal; seen from outside they face -z.
 void weld(const std::vector<const TRIANGLE*>& triangles, const std::vector<uint8_t>& groups,
-          CharacterMesh& mesh) {
+          bool keepNormals, CharacterMesh& mesh) {
     PositionTable table(scratch().positionSlots, 3 * triangles.size());
     mesh.triangles.reserve(triangles.size());
+    if (keepNormals) mesh.normals.reserve(triangles.size());
     mesh.positions.reserve(triangles.size() / 2 + 8);  // a closed solid has about half as many
     for (size_t i = 0; i < triangles.size(); ++i) {
         const TRIANGLE& source = *triangles[i];
@@ -280,14 +281,17 @@ void weld(const std::vector<const TRIANGLE*>& triangles, const std::vector<uint8
             t.corners[2] == t.corners[0])
             continue;  // a zero-length edge: the triangle collapses onto it
         t.group = groups[i];
-        if (t.group == GROUP_BACK_FACES) {
-            t.normals[0] = t.normals[1] = t.normals[2] = VECTOR(0, 0, -1);
-        } else {
-            t.normals[0] = source.normal1;
-            t.normals[1] = source.normal2;
-            t.normals[2] = source.normal3;
-        }
         mesh.triangles.push_back(t);
+        if (!keepNormals) continue;
+        CornerNormals normals;
+        if (t.group == GROUP_BACK_FACES) {
+            normals.at[0] = normals.at[1] = normals.at[2] = VECTOR(0, 0, -1);
+        } else {
+            normals.at[0] = source.normal1;
+            normals.at[1] = source.normal2;
+            normals.at[2] = source.normal3;
+        }
+        mesh.normals.push_back(normals);
     }
 }
 
@@ -399,7 +403,7 @@ OrientedShells orient(CharacterMesh& mesh) {
     const size_t unpaired = pairEdges(mesh, s.edges, s.across);
     const uint32_t shellCount = spreadWinding(mesh, s);
     for (size_t t = 0; t < count; ++t)
-        if (s.flip[t] == 1) reverse(mesh.triangles[t]);
+        if (s.flip[t] == 1) reverse(mesh, t);
     const bool pairsOpposite = pairsRunOpposite(s);
 
     // Volumes are summed about a point of each shell, which keeps the terms small.
@@ -409,7 +413,7 @@ OrientedShells orient(CharacterMesh& mesh) {
         s.volume[shell] += volume6(mesh, mesh.triangles[t], s.origin[shell]);
     }
     for (size_t t = 0; t < count; ++t)
-        if (s.volume[s.shellOf[t]] < 0) reverse(mesh.triangles[t]);
+        if (s.volume[s.shellOf[t]] < 0) reverse(mesh, t);
 
     // The volumes as the self-check sums them: about the first corner of each shell's first
     // triangle, in triangle order; reversing every triangle of a shell negates its sum exactly.
@@ -484,21 +488,22 @@ bool flipLongestEdge(CharacterMesh& mesh, EdgeOwners& owners, uint32_t t,
     if (j == 3) return true;  // not reached: the table says b runs v->u
     const uint32_t x = b.corners[(j + 2) % 3];
     if (x == w || owners.Of(w, x) >= 0 || owners.Of(x, w) >= 0) return false;
-    const VECTOR normalV = b.normals[j];
-    const VECTOR normalU = b.normals[(j + 1) % 3];
-    const VECTOR normalX = b.normals[(j + 2) % 3];
-    // w lies on u-v: it takes the neighbour's normal at the nearer end.
-    const VECTOR& pw = mesh.positions[w];
-    const bool nearerU = (pw - mesh.positions[u]).Length() < (pw - mesh.positions[v]).Length();
-    const VECTOR normalOnEdge = nearerU ? normalU : normalV;
-    const uint8_t group = b.group;
-
+    if (!mesh.normals.empty()) {
+        CornerNormals& na = mesh.normals[t];
+        CornerNormals& nb = mesh.normals[static_cast<size_t>(across)];
+        const VECTOR normalV = nb.at[j];
+        const VECTOR normalU = nb.at[(j + 1) % 3];
+        const VECTOR normalX = nb.at[(j + 2) % 3];
+        // w lies on u-v: it takes the neighbour's normal at the nearer end.
+        const VECTOR& pw = mesh.positions[w];
+        const bool nearerU = (pw - mesh.positions[u]).Length() < (pw - mesh.positions[v]).Length();
+        const VECTOR normalOnEdge = nearerU ? normalU : normalV;
+        na.at[0] = normalV, na.at[1] = normalOnEdge, na.at[2] = normalX;
+        nb.at[0] = normalOnEdge, nb.at[1] = normalU, nb.at[2] = normalX;
+    }
     a.corners[0] = v, a.corners[1] = w, a.corners[2] = x;
-    a.normals[0] = normalV, a.normals[1] = normalOnEdge, a.normals[2] = normalX;
-    a.group = group;
+    a.group = b.group;
     b.corners[0] = w, b.corners[1] = u, b.corners[2] = x;
-    b.normals[0] = normalOnEdge, b.normals[1] = normalU, b.normals[2] = normalX;
-    b.group = group;
 
     owners.Set(u, v, -1);
     owners.Set(v, u, -1);
@@ -641,9 +646,14 @@ bool collapseShortestEdge(CharacterMesh& mesh, const Fans& fans, uint32_t n,
 // order.
 void dropRemoved(CharacterMesh& mesh, const std::vector<bool>& removed) {
     size_t kept = 0;
-    for (size_t t = 0; t < mesh.triangles.size(); ++t)
-        if (!removed[t]) mesh.triangles[kept++] = mesh.triangles[t];
+    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
+        if (removed[t]) continue;
+        mesh.triangles[kept] = mesh.triangles[t];
+        if (!mesh.normals.empty()) mesh.normals[kept] = mesh.normals[t];
+        ++kept;
+    }
     mesh.triangles.resize(kept);
+    if (!mesh.normals.empty()) mesh.normals.resize(kept);
     constexpr uint32_t UNUSED = 0xFFFFFFFFu;
     std::vector<uint32_t> renumbered(mesh.positions.size(), UNUSED);
     for (const MeshTriangle& t : mesh.triangles)
@@ -704,9 +714,11 @@ std::string describeFailures(size_t open, size_t crowded, size_t sameWay, size_t
 }  // namespace
 
 VECTOR FaceNormal(const CharacterMesh& mesh, const MeshTriangle& triangle) {
-    const VECTOR a = corner(mesh, triangle, 1) - corner(mesh, triangle, 0);
-    const VECTOR b = corner(mesh, triangle, 2) - corner(mesh, triangle, 0);
-    return Cross(a, b).Normalized();
+    const VECTOR a = minus(corner(mesh, triangle, 1), corner(mesh, triangle, 0));
+    const VECTOR b = minus(corner(mesh, triangle, 2), corner(mesh, triangle, 0));
+    const VECTOR n = cross(a, b);
+    const double l = length(n);  // VECTOR::Normalized, inlined
+    return VECTOR(n.x / l, n.y / l, n.z / l);
 }
 
 std::string CheckMesh(CharacterMesh& mesh) {
@@ -763,8 +775,9 @@ std::string CheckMesh(CharacterMesh& mesh) {
 }
 
 void MeshCharacter(const std::vector<const TRIANGLE*>& triangles,
-                   const std::vector<uint8_t>& triangleGroups, CharacterMesh& mesh) {
-    weld(triangles, triangleGroups, mesh);
+                   const std::vector<uint8_t>& triangleGroups, CharacterMesh& mesh,
+                   bool keepNormals) {
+    weld(triangles, triangleGroups, keepNormals, mesh);
     const OrientedShells oriented = orient(mesh);
     const bool hadDegenerates = flipDegenerates(mesh);
     // What the flips leave behind are needles; a collapse can leave caps for new flips.
@@ -795,6 +808,9 @@ void BuildMesh(const TriangleGroups& groups, const AmbrelOptions& options, Objec
         node[group] = groups[group].first.get();
         present[group] = IsGroupPresent(options, group);
     }
+    // STL has only face normals and 3MF none; flat triangles take their face's.
+    const bool keepNormals = options.triangleType == SMOOTH && options.outputFormat != STL &&
+                             options.outputFormat != THREE_MF;
     std::vector<const TRIANGLE*> triangles;
     std::vector<uint8_t> triangleGroups;
     mesh.characters.reserve(spans.size());
@@ -812,6 +828,6 @@ void BuildMesh(const TriangleGroups& groups, const AmbrelOptions& options, Objec
         }
         mesh.characters.emplace_back();
         mesh.characters.back().code = span.code;
-        MeshCharacter(triangles, triangleGroups, mesh.characters.back());
+        MeshCharacter(triangles, triangleGroups, mesh.characters.back(), keepNormals);
     }
 }

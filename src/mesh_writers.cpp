@@ -25,12 +25,17 @@ std::string AmbrelOptions::*const PART_TEXTURES[GROUP_COUNT] = {
 // ---------------------------------------------------------------------------------------------
 // Little-endian bytes
 
-// Stores the bytes lowest first whatever the machine's order; compilers make one store of it.
+// Stores the bytes lowest first: a plain copy on a little-endian machine, byte by byte on
+// any other.
 void storeU32(char* at, uint32_t value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(at, &value, sizeof value);
+#else
     at[0] = static_cast<char>(value & 0xFF);
     at[1] = static_cast<char>((value >> 8) & 0xFF);
     at[2] = static_cast<char>((value >> 16) & 0xFF);
     at[3] = static_cast<char>(value >> 24);
+#endif
 }
 
 uint32_t floatBits(float value) {
@@ -79,7 +84,9 @@ private:
 // Shared pieces
 
 // A written coordinate: em units times the scale.
-VECTOR scaled(const VECTOR& p, double scale) { return scale == 1 ? p : scale * p; }
+VECTOR scaled(const VECTOR& p, double scale) {
+    return scale == 1 ? p : VECTOR(scale * p.x, scale * p.y, scale * p.z);
+}
 
 // Three coordinates as little-endian floats at `at`; answers the end.
 char* storePoint(char* at, const VECTOR& p) {
@@ -89,23 +96,38 @@ char* storePoint(char* at, const VECTOR& p) {
     return at + 12;
 }
 
+// IsFinite, inlined: the writers ask it of every triangle.
+bool finite(const VECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
 // The triangle's outward unit normal; (0, 0, 0) for a triangle without area.
 VECTOR outwardNormal(const CharacterMesh& character, const MeshTriangle& triangle) {
     const VECTOR normal = FaceNormal(character, triangle);
-    return IsFinite(normal) ? normal : VECTOR();
+    return finite(normal) ? normal : VECTOR();
 }
 
-// A corner's shading normal: the builder's where the triangle type is smooth and the normal is
-// usable, otherwise the triangle's own.
-VECTOR shadingNormal(const CharacterMesh& character, const MeshTriangle& triangle, int k,
-                     bool smooth) {
-    if (smooth) {
-        const VECTOR& normal = triangle.normals[k];
-        const double length = normal.Length();
-        if (IsFinite(normal) && std::fabs(length - 1) < 1e-6) return normal;
+// The corners' shading normals of triangle t: the builder's where the triangle type is smooth
+// and the normal is kept and usable, otherwise the triangle's own, computed once.
+void shadingNormals(const CharacterMesh& character, size_t t, bool smooth, VECTOR normals[3]) {
+    const MeshTriangle& triangle = character.triangles[t];
+    smooth = smooth && !character.normals.empty();
+    bool faceKnown = false;
+    VECTOR face;
+    for (int k = 0; k < 3; ++k) {
+        if (smooth) {
+            const VECTOR& n = character.normals[t].at[k];
+            const double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+            if (finite(n) && std::fabs(length - 1) < 1e-6) {
+                normals[k] = n;
+                continue;
+            }
+        }
+        if (!faceKnown) {
+            face = FaceNormal(character, triangle);
+            if (!finite(face)) face = VECTOR(0, 0, 1);
+            faceKnown = true;
+        }
+        normals[k] = face;
     }
-    const VECTOR face = FaceNormal(character, triangle);
-    return IsFinite(face) ? face : VECTOR(0, 0, 1);
 }
 
 // Texts may hold spaces, which OBJ material names cannot.
@@ -148,7 +170,7 @@ public:
     uint32_t Number(const Key& key, bool& added) {
         if (2 * (keys_.size() + 1) > slots_.size()) grow();
         const size_t mask = slots_.size() - 1;
-        for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+        for (size_t i = slot(key);; i = (i + 1) & mask) {
             if (slots_[i] == EMPTY) {
                 slots_[i] = static_cast<uint32_t>(keys_.size());
                 keys_.push_back(key);
@@ -165,18 +187,21 @@ public:
 private:
     static constexpr uint32_t EMPTY = 0xFFFFFFFFu;
 
-    // Each word multiplied in by the golden ratio's odd multiple, the high bits folded down.
-    static size_t hash(const Key& key) {
+    // Each word multiplied in by the golden ratio's odd multiple; the slot is taken from the
+    // top bits, which every bit reaches (the low bits of a float's double are all zero).
+    size_t slot(const Key& key) const {
         uint64_t h = 0;
-        for (uint64_t b : key.bits) h = (h ^ b) * 0x9E3779B97F4A7C15ULL;
-        return static_cast<size_t>(h ^ (h >> 29));
+        for (uint64_t b : key.bits) h = (h ^ b ^ (h >> 32)) * 0x9E3779B97F4A7C15ULL;
+        return static_cast<size_t>(h >> shift_);
     }
 
     void grow() {
         slots_.assign(slots_.empty() ? 1024 : 2 * slots_.size(), EMPTY);
+        shift_ = 64;
+        for (size_t size = slots_.size(); size > 1; size >>= 1) --shift_;
         const size_t mask = slots_.size() - 1;
         for (uint32_t k = 0; k < keys_.size(); ++k) {
-            size_t i = hash(keys_[k]) & mask;
+            size_t i = slot(keys_[k]);
             while (slots_[i] != EMPTY) i = (i + 1) & mask;
             slots_[i] = k;
         }
@@ -184,6 +209,7 @@ private:
 
     std::vector<uint32_t> slots_;
     std::vector<Key> keys_;
+    int shift_ = 64;
 };
 
 // JSON string text of `text`.
@@ -277,9 +303,10 @@ std::vector<std::vector<uint32_t>> appendObjNormals(const ObjectMesh& mesh, int 
     for (size_t c = 0; c < mesh.characters.size(); ++c) {
         const CharacterMesh& character = mesh.characters[c];
         cornerNormals[c].reserve(3 * character.triangles.size());
-        for (const MeshTriangle& triangle : character.triangles) {
-            for (int k = 0; k < 3; ++k) {
-                const VECTOR n = shadingNormal(character, triangle, k, true);
+        for (size_t t = 0; t < character.triangles.size(); ++t) {
+            VECTOR corners[3];
+            shadingNormals(character, t, true, corners);
+            for (const VECTOR& n : corners) {
                 bool added = false;
                 const uint32_t number =
                     known.Number({{bitsOf(n.x), bitsOf(n.y), bitsOf(n.z)}}, added);
@@ -354,9 +381,12 @@ std::vector<std::vector<VECTOR>> plyVertexNormals(const ObjectMesh& mesh) {
         const CharacterMesh& character = mesh.characters[c];
         std::vector<bool> seen(character.positions.size(), false);
         normals[c].resize(character.positions.size());
-        for (const MeshTriangle& triangle : character.triangles) {
+        for (size_t t = 0; t < character.triangles.size(); ++t) {
+            const MeshTriangle& triangle = character.triangles[t];
+            VECTOR corners[3];
+            shadingNormals(character, t, true, corners);
             for (int k = 0; k < 3; ++k) {
-                const VECTOR n = shadingNormal(character, triangle, k, true);
+                const VECTOR& n = corners[k];
                 const uint32_t v = triangle.corners[k];
                 if (!seen[v]) {
                     seen[v] = true;
@@ -433,11 +463,14 @@ Primitive buildPrimitive(const ObjectMesh& mesh, const AmbrelOptions& options, i
     const bool smooth = options.triangleType == SMOOTH;
     FirstSeen<6> known;
     for (const CharacterMesh& character : mesh.characters) {
-        for (const MeshTriangle& triangle : character.triangles) {
+        for (size_t t = 0; t < character.triangles.size(); ++t) {
+            const MeshTriangle& triangle = character.triangles[t];
             if (triangle.group != group) continue;
+            VECTOR corners[3];
+            shadingNormals(character, t, smooth, corners);
             for (int k = 0; k < 3; ++k) {
                 const VECTOR p = scaled(character.positions[triangle.corners[k]], options.scale);
-                const VECTOR n = shadingNormal(character, triangle, k, smooth);
+                const VECTOR& n = corners[k];
                 const float values[6] = {static_cast<float>(p.x), static_cast<float>(p.y),
                                          static_cast<float>(p.z), static_cast<float>(n.x),
                                          static_cast<float>(n.y), static_cast<float>(n.z)};
