@@ -355,8 +355,11 @@ size_t pairEdges(const CharacterMesh& mesh, EdgeTable& uses, std::vector<int64_t
 // Spreads the winding over the paired edges: `flip` says which triangles to reverse (each
 // shell's first triangle keeps its winding), `shellOf` numbers the shells in the order of their
 // first triangles, and `origin` holds each shell's first corner of its first triangle, about
-// which its volume is summed. Answers the number of shells.
-uint32_t spreadWinding(const CharacterMesh& mesh, Scratch& s) {
+// which its volume is summed. Answers the number of shells. `pairsOpposite` tells whether every
+// pair will run its edge in opposite directions once the flips are made: every paired edge is
+// looked at from its triangle, and a pair whose other triangle already has its flip still runs
+// the edge the same way where the spreading met itself from two sides.
+uint32_t spreadWinding(const CharacterMesh& mesh, Scratch& s, bool& pairsOpposite) {
     const size_t count = mesh.triangles.size();
     s.flip.assign(count, -1);
     s.shellOf.assign(count, 0);
@@ -374,7 +377,10 @@ uint32_t spreadWinding(const CharacterMesh& mesh, Scratch& s) {
                 const int64_t link = s.across[t * 3 + static_cast<size_t>(k)];
                 if (link < 0) continue;
                 const size_t n = static_cast<size_t>(link >> 1) / 3;
-                if (s.flip[n] >= 0) continue;  // a conflict shows in the self-check
+                if (s.flip[n] >= 0) {
+                    if (((link & 1) ^ s.flip[t] ^ s.flip[n]) != 0) pairsOpposite = false;
+                    continue;
+                }
                 s.flip[n] = static_cast<int8_t>(s.flip[t] ^ (link & 1));
                 s.shellOf[n] = shellCount;
                 s.queue.push_back(static_cast<uint32_t>(n));
@@ -385,26 +391,14 @@ uint32_t spreadWinding(const CharacterMesh& mesh, Scratch& s) {
     return shellCount;
 }
 
-// Whether every pair now runs its edge in opposite directions; a pair still runs it the same
-// way where the spreading met itself from two sides.
-bool pairsRunOpposite(const Scratch& s) {
-    for (size_t e = 0; e < s.across.size(); ++e) {
-        const int64_t link = s.across[e];
-        if (link < 0) continue;
-        const size_t other = static_cast<size_t>(link >> 1) / 3;
-        if (((link & 1) ^ s.flip[e / 3] ^ s.flip[other]) != 0) return false;
-    }
-    return true;
-}
-
 OrientedShells orient(CharacterMesh& mesh) {
     Scratch& s = scratch();
     const size_t count = mesh.triangles.size();
     const size_t unpaired = pairEdges(mesh, s.edges, s.across);
-    const uint32_t shellCount = spreadWinding(mesh, s);
+    bool pairsOpposite = true;
+    const uint32_t shellCount = spreadWinding(mesh, s, pairsOpposite);
     for (size_t t = 0; t < count; ++t)
         if (s.flip[t] == 1) reverse(mesh, t);
-    const bool pairsOpposite = pairsRunOpposite(s);
 
     // Volumes are summed about a point of each shell, which keeps the terms small.
     s.volume.assign(shellCount, 0);
