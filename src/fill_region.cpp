@@ -74,11 +74,7 @@ bool inside(const GridPoint& p, const GridLoop& loop) {
 }
 
 // One loop edge, for the sweep.
-struct Edge {
-    GridPoint a, b;
-    int64_t minX, maxX, minY, maxY;
-    size_t loop, index, count;
-};
+using Edge = LoopEdge<GridPoint>;
 
 // Hands every pair of edges whose bounding boxes overlap to `visit`, in a fixed order, until it
 // returns true; answers whether it did.
@@ -86,20 +82,7 @@ template <class Visit>
 bool sweepEdges(const std::vector<GridLoop>& loops, Visit visit) {
     std::vector<Edge> edges;
     for (size_t l = 0; l < loops.size(); ++l) {
-        const size_t n = loops[l].size();
-        for (size_t j = 0; j < n; ++j) {
-            Edge e;
-            e.a = loops[l][j];
-            e.b = loops[l][(j + 1) % n];
-            e.minX = std::min(e.a.x, e.b.x);
-            e.maxX = std::max(e.a.x, e.b.x);
-            e.minY = std::min(e.a.y, e.b.y);
-            e.maxY = std::max(e.a.y, e.b.y);
-            e.loop = l;
-            e.index = j;
-            e.count = n;
-            edges.push_back(e);
-        }
+        for (size_t j = 0; j < loops[l].size(); ++j) edges.push_back(Edge::Of(loops[l], l, j));
     }
     std::sort(edges.begin(), edges.end(), [](const Edge& e, const Edge& f) {
         return std::tie(e.minX, e.loop, e.index) < std::tie(f.minX, f.loop, f.index);
@@ -112,8 +95,10 @@ bool follows(const Edge& e, const Edge& f) {
     return e.loop == f.loop && (e.index + 1) % e.count == f.index;
 }
 
-// Whether edge f, following e, runs back along it.
+// Whether edge f, following e, runs back along it: no turn at their shared point, and f's end on
+// the side of it where e began.
 bool foldsBack(const Edge& e, const Edge& f) {
+    assert(follows(e, f) && equals(e.b, f.a));
     return turn(e.a, e.b, f.b) == 0 && dot(e.b, e.a, f.b) > 0;
 }
 
@@ -228,69 +213,110 @@ void keepAreas(std::vector<GridLoop>& loops) {
     loops.swap(kept);
 }
 
+// Every point of every loop as a node of one boundary: node base[l] + j is point j of loop l, and
+// `succ` leads from each node to the next one along its loop.
+class BoundaryNodes {
+public:
+    explicit BoundaryNodes(const std::vector<GridLoop>& loops) : base(loops.size() + 1, 0) {
+        for (size_t l = 0; l < loops.size(); ++l) base[l + 1] = base[l] + loops[l].size();
+        total = base.back();
+        point.resize(total);
+        succ.resize(total);
+        for (size_t l = 0; l < loops.size(); ++l) {
+            const size_t n = loops[l].size();
+            for (size_t j = 0; j < n; ++j) {
+                point[base[l] + j] = loops[l][j];
+                succ[base[l] + j] = base[l] + (j + 1) % n;
+            }
+        }
+    }
+
+    std::vector<size_t> base;
+    size_t total = 0;
+    std::vector<GridPoint> point;
+    std::vector<size_t> succ;
+};
+
+// The loops that `succ` links the nodes not `dead` into, each begun at its lowest node, with the
+// points `points` of the nodes; false when a walk meets a dead node or closes anywhere but where
+// it began.
+bool relinkedLoops(const std::vector<GridPoint>& points, const std::vector<size_t>& succ,
+                   const std::vector<bool>& dead, std::vector<GridLoop>& result) {
+    const size_t total = points.size();
+    std::vector<bool> seen(total, false);
+    for (size_t start = 0; start < total; ++start) {
+        if (seen[start] || dead[start]) continue;
+        GridLoop loop;
+        size_t i = start;
+        while (!seen[i]) {
+            if (dead[i]) return false;
+            seen[i] = true;
+            loop.push_back(points[i]);
+            i = succ[i];
+        }
+        if (i != start) return false;
+        result.push_back(std::move(loop));
+    }
+    return true;
+}
+
+// The edges of the boundary by their two ends (from x, from y, to x, to y), each with the nodes
+// it starts from, in node order.
+using EdgeKey = std::tuple<int64_t, int64_t, int64_t, int64_t>;
+using EdgesByEnds = std::map<EdgeKey, std::vector<size_t>>;
+
+EdgesByEnds edgesByEnds(const BoundaryNodes& nodes) {
+    EdgesByEnds edgesFrom;
+    for (size_t node = 0; node < nodes.total; ++node) {
+        const GridPoint& a = nodes.point[node];
+        const GridPoint& b = nodes.point[nodes.succ[node]];
+        edgesFrom[EdgeKey{a.x, a.y, b.x, b.y}].push_back(node);
+    }
+    return edgesFrom;
+}
+
+// Cuts the boundary at every pair of edges u -> w and w -> u whose nodes no earlier pair of this
+// round has moved: each end's arrival is linked past the seam to the other side's departure, and
+// the seam's far nodes die. Answers whether it cut any.
+bool cutSeamPairs(const EdgesByEnds& edgesFrom, std::vector<size_t>& succ,
+                  std::vector<bool>& dead) {
+    std::vector<bool> touched(succ.size(), false);
+    bool any = false;
+    for (const auto& entry : edgesFrom) {
+        const EdgeKey& k = entry.first;
+        const auto back = edgesFrom.find(
+            EdgeKey{std::get<2>(k), std::get<3>(k), std::get<0>(k), std::get<1>(k)});
+        if (back == edgesFrom.end()) continue;
+        const size_t pairs = std::min(entry.second.size(), back->second.size());
+        for (size_t i = 0; i < pairs; ++i) {
+            // Edge u -> w (from node uA to node wA) and edge w -> u (from wB to uB).
+            const size_t uA = entry.second[i];
+            const size_t wB = back->second[i];
+            const size_t wA = succ[uA];
+            const size_t uB = succ[wB];
+            // A node that an earlier pair of this round has moved waits for the next round.
+            if (touched[uA] || touched[wA] || touched[wB] || touched[uB]) continue;
+            touched[uA] = touched[wA] = touched[wB] = touched[uB] = true;
+            succ[uA] = succ[uB];
+            succ[wB] = succ[wA];
+            dead[uB] = dead[wA] = true;
+            any = true;
+        }
+    }
+    return any;
+}
+
 // Removes every pair of edges that run between the same two points in opposite directions: a
 // seam of no width, with the region filled on both sides of it. The boundary is
 // joined anew around each removed pair, which splits or merges its loops. False when seams
 // keep appearing.
 bool cancelSeams(std::vector<GridLoop>& loops) {
     for (int round = 0; round < 64; ++round) {
-        std::vector<size_t> base(loops.size() + 1, 0);
-        for (size_t l = 0; l < loops.size(); ++l) base[l + 1] = base[l] + loops[l].size();
-        const size_t total = base.back();
-        std::vector<GridPoint> point(total);
-        std::vector<size_t> succ(total);
-        using Key = std::tuple<int64_t, int64_t, int64_t, int64_t>;
-        std::map<Key, std::vector<size_t>> edgesFrom;
-        for (size_t l = 0; l < loops.size(); ++l) {
-            const size_t n = loops[l].size();
-            for (size_t j = 0; j < n; ++j) {
-                const GridPoint& a = loops[l][j];
-                const GridPoint& b = loops[l][(j + 1) % n];
-                point[base[l] + j] = a;
-                succ[base[l] + j] = base[l] + (j + 1) % n;
-                edgesFrom[Key{a.x, a.y, b.x, b.y}].push_back(base[l] + j);
-            }
-        }
-        std::vector<bool> dead(total, false);
-        std::vector<bool> touched(total, false);
-        bool any = false;
-        for (const auto& entry : edgesFrom) {
-            const Key& k = entry.first;
-            const auto back = edgesFrom.find(Key{std::get<2>(k), std::get<3>(k), std::get<0>(k),
-                                                 std::get<1>(k)});
-            if (back == edgesFrom.end()) continue;
-            const size_t pairs = std::min(entry.second.size(), back->second.size());
-            for (size_t i = 0; i < pairs; ++i) {
-                // Edge u -> w (from node uA to node wA) and edge w -> u (from wB to uB).
-                const size_t uA = entry.second[i];
-                const size_t wB = back->second[i];
-                const size_t wA = succ[uA];
-                const size_t uB = succ[wB];
-                // A node that an earlier pair of this round has moved waits for the next round.
-                if (touched[uA] || touched[wA] || touched[wB] || touched[uB]) continue;
-                touched[uA] = touched[wA] = touched[wB] = touched[uB] = true;
-                succ[uA] = succ[uB];
-                succ[wB] = succ[wA];
-                dead[uB] = dead[wA] = true;
-                any = true;
-            }
-        }
-        if (!any) return true;
+        BoundaryNodes nodes(loops);
+        std::vector<bool> dead(nodes.total, false);
+        if (!cutSeamPairs(edgesByEnds(nodes), nodes.succ, dead)) return true;
         std::vector<GridLoop> result;
-        std::vector<bool> seen(total, false);
-        for (size_t start = 0; start < total; ++start) {
-            if (seen[start] || dead[start]) continue;
-            GridLoop loop;
-            size_t i = start;
-            while (!seen[i]) {
-                if (dead[i]) return false;
-                seen[i] = true;
-                loop.push_back(point[i]);
-                i = succ[i];
-            }
-            if (i != start) return false;
-            result.push_back(std::move(loop));
-        }
+        if (!relinkedLoops(nodes.point, nodes.succ, dead, result)) return false;
         loops.swap(result);
         keepAreas(loops);
     }
@@ -364,6 +390,86 @@ bool rayBefore(const GridPoint& u, const GridPoint& v) {
     return Wide(u.x) * Wide(v.y) - Wide(u.y) * Wide(v.x) > 0;
 }
 
+// A ray from a pinch point v: towards a pass's previous point (an arrival) or its next point (a
+// departure), with the node of that pass.
+struct Ray {
+    GridPoint d;
+    bool arrival;
+    size_t node;
+};
+
+// The rays of every pass `at` through the pinch point v, sorted counter-clockwise from +x.
+std::vector<Ray> pinchRays(const std::vector<GridLoop>& loops, const BoundaryNodes& nodes,
+                           const std::vector<std::pair<size_t, size_t>>& at, const GridPoint& v) {
+    std::vector<Ray> rays;
+    for (const auto& pass : at) {
+        const GridLoop& loop = loops[pass.first];
+        const size_t n = loop.size();
+        const GridPoint& prev = loop[(pass.second + n - 1) % n];
+        const GridPoint& next = loop[(pass.second + 1) % n];
+        const size_t node = nodes.base[pass.first] + pass.second;
+        rays.push_back({GridPoint{prev.x - v.x, prev.y - v.y}, true, node});
+        rays.push_back({GridPoint{next.x - v.x, next.y - v.y}, false, node});
+    }
+    std::sort(rays.begin(), rays.end(),
+              [](const Ray& r, const Ray& s) { return rayBefore(r.d, s.d); });
+    return rays;
+}
+
+// The copy of the pinch point v for the filled sector counter-clockwise from the arrival a to the
+// departure b: v moved along the sector's bisector by a millionth of an em, or by a quarter of
+// the shorter ray where that is less. False when it cannot move.
+bool pointInSector(const Ray& a, const Ray& b, const GridPoint& v, GridPoint& p) {
+    const double ax = double(a.d.x), ay = double(a.d.y);
+    const double bx = double(b.d.x), by = double(b.d.y);
+    const double la = std::sqrt(ax * ax + ay * ay);
+    const double lb = std::sqrt(bx * bx + by * by);
+    const double ux = ax / la, uy = ay / la, wx = bx / lb, wy = by / lb;
+    // The turn from a to b decides the bisector: between them for a sector under a half turn
+    // (cross > 0), opposite for one over it (cross < 0), and a quarter turn from a for a
+    // straight one (cross 0: the rays run apart, since rays that run together were refused).
+    const Wide cross = Wide(a.d.x) * Wide(b.d.y) - Wide(a.d.y) * Wide(b.d.x);
+    assert(cross != 0 || Wide(a.d.x) * Wide(b.d.x) + Wide(a.d.y) * Wide(b.d.y) <= 0);
+    double dx = ux + wx, dy = uy + wy;
+    if (cross < 0) {
+        dx = -dx;
+        dy = -dy;
+    } else if (cross == 0) {
+        dx = -uy;
+        dy = ux;
+    }
+    const double dl = std::sqrt(dx * dx + dy * dy);
+    if (!(dl > 0)) return false;
+    const double shift = std::min(kPinchShift, std::min(la, lb) / 4);
+    p = GridPoint{v.x + static_cast<int64_t>(std::nearbyint(dx / dl * shift)),
+                  v.y + static_cast<int64_t>(std::nearbyint(dy / dl * shift))};
+    return !equals(p, v);
+}
+
+// Pairs the sorted rays of one pinch point anew, each arrival with the departure that follows it
+// counter-clockwise: the arrival's node then carries its own moved copy of the point and goes on
+// where the departure's node went (`nextOf`, the links before any pinch was separated). False
+// when two rays run together or two arrivals follow one another.
+bool separateAt(const std::vector<Ray>& rays, const GridPoint& v,
+                const std::vector<size_t>& nextOf, std::vector<GridPoint>& moved,
+                std::vector<size_t>& succ) {
+    const size_t m = rays.size();
+    for (size_t r = 0; r < m; ++r) {
+        const Ray& a = rays[r];
+        const Ray& b = rays[(r + 1) % m];
+        if (!rayBefore(a.d, b.d) && m > 1 && !rayBefore(b.d, a.d)) return false;
+        if (!a.arrival) continue;
+        // The filled side of a boundary lies to its right: counter-clockwise from the ray
+        // back along the arrival to the next ray, which must be a departure.
+        if (b.arrival) return false;
+        GridPoint p;
+        if (!pointInSector(a, b, v, p)) return false;
+        moved[a.node] = p;
+        succ[a.node] = nextOf[b.node];
+    }
+    return true;
+}
+
 // Separates the loops at every point through which the boundary passes more than once. The
 // boundary passes there are paired anew, each arrival with the departure that bounds the same
 // filled sector, and each pair gets its own copy of the point, moved a little into that sector.
@@ -375,94 +481,23 @@ bool separatePinches(std::vector<GridLoop>& loops) {
             passes[{loops[l][j].x, loops[l][j].y}].emplace_back(l, j);
         }
     }
-    // Every point of every loop is a node; `succ` leads to the next node of the boundary.
-    std::vector<size_t> base(loops.size() + 1, 0);
-    for (size_t l = 0; l < loops.size(); ++l) base[l + 1] = base[l] + loops[l].size();
-    const size_t total = base.back();
-    std::vector<GridPoint> point(total);
-    std::vector<size_t> succ(total);
-    for (size_t l = 0; l < loops.size(); ++l) {
-        const size_t n = loops[l].size();
-        for (size_t j = 0; j < n; ++j) {
-            point[base[l] + j] = loops[l][j];
-            succ[base[l] + j] = base[l] + (j + 1) % n;
-        }
-    }
-    const std::vector<size_t> nextOf = succ;
-    std::vector<GridPoint> moved = point;
+    BoundaryNodes nodes(loops);
+    const std::vector<size_t> nextOf = nodes.succ;
+    std::vector<GridPoint> moved = nodes.point;
     bool any = false;
     for (const auto& entry : passes) {
         const std::vector<std::pair<size_t, size_t>>& at = entry.second;
         if (at.size() < 2) continue;
         any = true;
         const GridPoint v = loops[at[0].first][at[0].second];
-        // Rays from v: towards each pass's previous point (arrivals) and next point (departures).
-        struct Ray {
-            GridPoint d;
-            bool arrival;
-            size_t node;
-        };
-        std::vector<Ray> rays;
-        for (const auto& pass : at) {
-            const GridLoop& loop = loops[pass.first];
-            const size_t n = loop.size();
-            const GridPoint& prev = loop[(pass.second + n - 1) % n];
-            const GridPoint& next = loop[(pass.second + 1) % n];
-            const size_t node = base[pass.first] + pass.second;
-            rays.push_back({GridPoint{prev.x - v.x, prev.y - v.y}, true, node});
-            rays.push_back({GridPoint{next.x - v.x, next.y - v.y}, false, node});
-        }
-        std::sort(rays.begin(), rays.end(),
-                  [](const Ray& r, const Ray& s) { return rayBefore(r.d, s.d); });
-        const size_t m = rays.size();
-        for (size_t r = 0; r < m; ++r) {
-            const Ray& a = rays[r];
-            const Ray& b = rays[(r + 1) % m];
-            if (!rayBefore(a.d, b.d) && m > 1 && !rayBefore(b.d, a.d)) return false;
-            if (!a.arrival) continue;
-            // The filled side of a boundary lies to its right: counter-clockwise from the ray
-            // back along the arrival to the next ray, which must be a departure.
-            if (b.arrival) return false;
-            const double ax = double(a.d.x), ay = double(a.d.y);
-            const double bx = double(b.d.x), by = double(b.d.y);
-            const double la = std::sqrt(ax * ax + ay * ay);
-            const double lb = std::sqrt(bx * bx + by * by);
-            const double ux = ax / la, uy = ay / la, wx = bx / lb, wy = by / lb;
-            const Wide cross = Wide(a.d.x) * Wide(b.d.y) - Wide(a.d.y) * Wide(b.d.x);
-            double dx = ux + wx, dy = uy + wy;
-            if (cross < 0) {
-                dx = -dx;
-                dy = -dy;
-            } else if (cross == 0) {
-                dx = -uy;
-                dy = ux;
-            }
-            const double dl = std::sqrt(dx * dx + dy * dy);
-            if (!(dl > 0)) return false;
-            const double shift = std::min(kPinchShift, std::min(la, lb) / 4);
-            const GridPoint p{v.x + static_cast<int64_t>(std::nearbyint(dx / dl * shift)),
-                              v.y + static_cast<int64_t>(std::nearbyint(dy / dl * shift))};
-            if (equals(p, v)) return false;
-            // The arrival's node now carries the moved point and goes on where the departure's
-            // node went.
-            moved[a.node] = p;
-            succ[a.node] = nextOf[b.node];
+        if (!separateAt(pinchRays(loops, nodes, at, v), v, nextOf, moved, nodes.succ)) {
+            return false;
         }
     }
     if (!any) return true;
     std::vector<GridLoop> result;
-    std::vector<bool> seen(total, false);
-    for (size_t start = 0; start < total; ++start) {
-        if (seen[start]) continue;
-        GridLoop loop;
-        size_t i = start;
-        while (!seen[i]) {
-            seen[i] = true;
-            loop.push_back(moved[i]);
-            i = succ[i];
-        }
-        if (i != start) return false;
-        result.push_back(std::move(loop));
+    if (!relinkedLoops(moved, nodes.succ, std::vector<bool>(nodes.total, false), result)) {
+        return false;
     }
     loops.swap(result);
     return true;

@@ -36,6 +36,33 @@ bool ClosedSegmentsMeet(const Point& a, const Point& b, const Point& c, const Po
            (cda == 0 && Between(c, d, a)) || (cdb == 0 && Between(c, d, b));
 }
 
+// Edge `index` of loop `loop` (which has `count` edges), from a to b, with its bounding box: the
+// boxes that AnyOverlappingPair sweeps over.
+template <class Point>
+class LoopEdge {
+public:
+    using Coord = decltype(Point::x);
+    Point a, b;
+    Coord minX, maxX, minY, maxY;
+    size_t loop, index, count;
+
+    // Edge j -> j + 1 of the loop of `points`, the loop numbered `loopIndex`.
+    static LoopEdge Of(const std::vector<Point>& points, size_t loopIndex, size_t j) {
+        const size_t n = points.size();
+        LoopEdge e;
+        e.a = points[j];
+        e.b = points[(j + 1) % n];
+        e.minX = std::min(e.a.x, e.b.x);
+        e.maxX = std::max(e.a.x, e.b.x);
+        e.minY = std::min(e.a.y, e.b.y);
+        e.maxY = std::max(e.a.y, e.b.y);
+        e.loop = loopIndex;
+        e.index = j;
+        e.count = n;
+        return e;
+    }
+};
+
 // Hands every pair of boxes that overlap to `visit(earlier, later)` until it returns true, and
 // answers whether it did. `boxes` (anything with minX, maxX, minY and maxY) must be sorted by minX:
 // a sweep from left to right keeps only the boxes whose x range still reaches the current one, and
