@@ -24,6 +24,7 @@
 #include "polygon.h"
 #include "formats.h"
 #include "mesh.h"
+#include "mesh_writers.h"
 #include "layout.h"
 #include "number_format.h"
 #include "output.h"
@@ -460,6 +461,35 @@ void BM_MeshStepByCharacter(benchmark::State& state) {
     if (!failures.empty()) state.SetLabel("self-check fails: " + failures);
 }
 
+// A mesh format's writer over the ASCII string's mesh as an STL or GLB run makes it, into a
+// stream that keeps the bytes in memory.
+void BM_MeshWriter(benchmark::State& state, uint16_t format) {
+    const TriangleGroups& groups = asciiGroups();
+    if (groups.characters.empty()) {
+        state.SkipWithError("cannot load the regular font");
+        return;
+    }
+    AmbrelOptions options = generationOptions(5);
+    options.outputFormat = format;
+    ObjectMesh mesh;
+    BuildMesh(groups, options, mesh);
+    size_t triangles = 0;
+    for (const CharacterMesh& character : mesh.characters) triangles += character.triangles.size();
+    std::streamoff bytes = 0;
+    for (auto _ : state) {
+        std::ostringstream out;
+        if (format == STL) WriteStlFile(out, options, mesh);
+        else WriteGlbFile(out, options, mesh);
+        bytes = out.tellp();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+    state.counters["triangles/s"] = benchmark::Counter(
+        static_cast<double>(triangles) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The whole run, and the floor: the same numbers formatted and written with nothing else
 
@@ -690,6 +720,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("MeshStep/ascii", BM_MeshStep)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("MeshStep/ascii_by_character", BM_MeshStepByCharacter)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("MeshWriter/STL", BM_MeshWriter, STL)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("MeshWriter/GLB", BM_MeshWriter, GLB)->Unit(benchmark::kMillisecond);
     const std::string ascii = printableAsciiText();
     benchmark::RegisterBenchmark("Floor/ascii", BM_Floor, ascii, Formatter::STANDARD)
         ->Arg(5)->Arg(50)->ArgName("resolution")->Unit(benchmark::kMillisecond);

@@ -28,18 +28,28 @@ size_t tableSize(size_t entries) {
     return size;
 }
 
-// A coordinate as the bits it is compared by: -0 and 0 are the same point.
-uint64_t coordinateBits(double value) {
-    if (value == 0) value = 0.0;
+uint64_t bitsOf(double value) {
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
 }
 
-// The positions of one character, each found by its exact coordinates.
+// A coordinate as the bits it is compared by: -0 and 0 are the same point.
+uint64_t coordinateBits(double value) { return bitsOf(value == 0 ? 0.0 : value); }
+
+// One hash of a point's three coordinates: odd multipliers keep each coordinate's bits apart,
+// the finaliser spreads them over the low bits that pick the slot.
+uint64_t pointHash(uint64_t x, uint64_t y, uint64_t z) {
+    return mix(x * 0x9E3779B97F4A7C15ULL ^ y * 0xC2B2AE3D27D4EB4FULL ^ z);
+}
+
+// The positions of one character, each found by its exact coordinates. The slots are the
+// caller's, so that their storage serves one character after another.
 class PositionTable {
 public:
-    explicit PositionTable(size_t most) : slots_(tableSize(most), EMPTY) {}
+    PositionTable(std::vector<uint32_t>& slots, size_t most) : slots_(slots) {
+        slots_.assign(tableSize(most), EMPTY);
+    }
 
     // The index of `point` in `positions`, appended when it is new.
     uint32_t Find(const VECTOR& point, std::vector<VECTOR>& positions) {
@@ -47,7 +57,7 @@ public:
         const uint64_t y = coordinateBits(point.y);
         const uint64_t z = coordinateBits(point.z);
         const size_t mask = slots_.size() - 1;
-        for (size_t i = mix(x ^ mix(y ^ mix(z))) & mask;; i = (i + 1) & mask) {
+        for (size_t i = pointHash(x, y, z) & mask;; i = (i + 1) & mask) {
             const uint32_t slot = slots_[i];
             if (slot == EMPTY) {
                 slots_[i] = static_cast<uint32_t>(positions.size());
@@ -56,23 +66,30 @@ public:
                                            point.z == 0 ? 0.0 : point.z));
                 return slots_[i];
             }
+            // Positions are stored without -0, so their bits compare as they are.
             const VECTOR& known = positions[slot];
-            if (coordinateBits(known.x) == x && coordinateBits(known.y) == y &&
-                coordinateBits(known.z) == z)
-                return slot;
+            if (bitsOf(known.x) == x && bitsOf(known.y) == y && bitsOf(known.z) == z) return slot;
         }
     }
 
 private:
     static constexpr uint32_t EMPTY = 0xFFFFFFFFu;
-    std::vector<uint32_t> slots_;
+    std::vector<uint32_t>& slots_;
 };
 
 // A value for each 64-bit key (an edge of two corner indices); grows as it fills. Keys and
 // values lie side by side, so that a probe touches one cache line.
 class EdgeTable {
 public:
-    explicit EdgeTable(size_t expected) : slots_(tableSize(expected)) { shift_ = shiftFor(slots_.size()); }
+    EdgeTable() = default;
+    explicit EdgeTable(size_t expected) { Reset(expected); }
+
+    // Empties the table for about `expected` keys, keeping its storage.
+    void Reset(size_t expected) {
+        slots_.assign(tableSize(expected), Slot());
+        shift_ = shiftFor(slots_.size());
+        used_ = 0;
+    }
 
     // The value of `key`, or null when the key was never inserted.
     int64_t* Find(uint64_t key) {
@@ -169,11 +186,18 @@ const VECTOR& corner(const CharacterMesh& mesh, const MeshTriangle& t, int k) {
     return mesh.positions[t.corners[k]];
 }
 
-// The renderer writers' test, so that whatever they would drop the mesh step removes.
+// A squared cross product above this has a length above twice DEGENERATE_CROSS whatever the
+// rounding of the square root: no triangle near the bound is decided without it.
+constexpr double CLEARLY_SOUND_SQUARED = 4 * DEGENERATE_CROSS * DEGENERATE_CROSS;
+
+// The renderer writers' test, so that whatever they would drop the mesh step removes. The
+// square root is taken only near the bound, where it decides.
 bool isDegenerate(const CharacterMesh& mesh, const MeshTriangle& t) {
     const VECTOR a = minus(corner(mesh, t, 0), corner(mesh, t, 1));
     const VECTOR b = minus(corner(mesh, t, 2), corner(mesh, t, 1));
-    return length(cross(a, b)) < DEGENERATE_CROSS;
+    const VECTOR c = cross(a, b);
+    const double squared = c.x * c.x + c.y * c.y + c.z * c.z;
+    return !(squared > CLEARLY_SOUND_SQUARED) && std::sqrt(squared) < DEGENERATE_CROSS;
 }
 
 // Six times the signed volume of the tetrahedron of the triangle and `origin`.
@@ -184,10 +208,10 @@ double volume6(const CharacterMesh& mesh, const MeshTriangle& t, const VECTOR& o
     return dot(a, cross(b, c));
 }
 
-// Reverses a triangle's winding, each corner keeping its normal.
-void reverse(MeshTriangle& t) {
-    std::swap(t.corners[1], t.corners[2]);
-    std::swap(t.normals[1], t.normals[2]);
+// Reverses triangle t's winding, each corner keeping its normal.
+void reverse(CharacterMesh& mesh, size_t t) {
+    std::swap(mesh.triangles[t].corners[1], mesh.triangles[t].corners[2]);
+    if (!mesh.normals.empty()) std::swap(mesh.normals[t].at[1], mesh.normals[t].at[2]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -216,14 +240,38 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
+// Scratch storage
+
+// The tables and lists that welding and orientation fill for each character, kept from one
+// character to the next so that a run of many characters allocates and first-touches them
+// once: one set per thread, so that characters may be meshed side by side.
+class Scratch {
+public:
+    std::vector<uint32_t> positionSlots;
+    EdgeTable edges;
+    std::vector<int64_t> across;
+    std::vector<int8_t> flip;
+    std::vector<uint32_t> shellOf;
+    std::vector<uint32_t> queue;
+    std::vector<VECTOR> origin;
+    std::vector<double> volume;
+};
+
+Scratch& scratch() {
+    thread_local Scratch storage;
+    return storage;
+}
+
+// ---------------------------------------------------------------------------------------------
 // The steps
 
 // Welds the corners into positions and drops triangles with two equal corners. The back faces
 // are built with the front faces' normal; seen from outside they face -z.
 void weld(const std::vector<const TRIANGLE*>& triangles, const std::vector<uint8_t>& groups,
-          CharacterMesh& mesh) {
-    PositionTable table(3 * triangles.size());
+          bool keepNormals, CharacterMesh& mesh) {
+    PositionTable table(scratch().positionSlots, 3 * triangles.size());
     mesh.triangles.reserve(triangles.size());
+    if (keepNormals) mesh.normals.reserve(triangles.size());
     mesh.positions.reserve(triangles.size() / 2 + 8);  // a closed solid has about half as many
     for (size_t i = 0; i < triangles.size(); ++i) {
         const TRIANGLE& source = *triangles[i];
@@ -235,20 +283,24 @@ void weld(const std::vector<const TRIANGLE*>& triangles, const std::vector<uint8
             t.corners[2] == t.corners[0])
             continue;  // a zero-length edge: the triangle collapses onto it
         t.group = groups[i];
-        if (t.group == GROUP_BACK_FACES) {
-            t.normals[0] = t.normals[1] = t.normals[2] = VECTOR(0, 0, -1);
-        } else {
-            t.normals[0] = source.normal1;
-            t.normals[1] = source.normal2;
-            t.normals[2] = source.normal3;
-        }
         mesh.triangles.push_back(t);
+        if (!keepNormals) continue;
+        CornerNormals normals;
+        if (t.group == GROUP_BACK_FACES) {
+            normals.at[0] = normals.at[1] = normals.at[2] = VECTOR(0, 0, -1);
+        } else {
+            normals.at[0] = source.normal1;
+            normals.at[1] = source.normal2;
+            normals.at[2] = source.normal3;
+        }
+        mesh.normals.push_back(normals);
     }
 }
 
-// Winds every triangle like its neighbours, spreading out from each shell's first triangle over
-// the edges that exactly two triangles share, and then turns each shell whose volume comes out
-// negative inside out, so that all of them run counter-clockwise seen from outside.
+// Orientation winds every triangle like its neighbours, spreading out from each shell's first
+// triangle over the edges that exactly two triangles share, and then turns each shell whose
+// volume comes out negative inside out, so that all of them run counter-clockwise seen from
+// outside.
 // What orientation learns of the mesh on its way: whether every edge joins exactly two triangles
 // that now run it in opposite directions, and then the shells and how many of them enclose no
 // positive volume. These are the self-check's findings for a mesh that needs no flips.
@@ -259,16 +311,17 @@ public:
     size_t hollow = 0;
 };
 
-OrientedShells orient(CharacterMesh& mesh) {
+// Fills `across`: for each triangle edge (triangle * 3 + corner) that exactly two triangles
+// use, the other's edge and whether both run it the same way (then one of them has to be
+// reversed), packed as edge * 2 + sameWay; -1 for the other edges. Answers how many edges have
+// one user or more than two.
+size_t pairEdges(const CharacterMesh& mesh, EdgeTable& uses, std::vector<int64_t>& across) {
     const size_t count = mesh.triangles.size();
-    // Across each triangle edge (triangle * 3 + corner) that exactly two triangles use: the
-    // other's edge and whether both run it the same way (then one of them has to be reversed),
-    // packed as edge * 2 + sameWay.
-    std::vector<int64_t> across(count * 3, -1);
+    across.assign(count * 3, -1);
     // Each undirected edge: its first user's edge, whether that runs from the smaller corner
     // index, and the number of users up to 3, packed as edge * 8 + forward * 4 + users.
-    EdgeTable uses(count + count / 2);
-    size_t unpaired = 0;  // edges of one user or of more than two
+    uses.Reset(count + count / 2);
+    size_t unpaired = 0;
     for (size_t t = 0; t < count; ++t) {
         const MeshTriangle& triangle = mesh.triangles[t];
         for (int k = 0; k < 3; ++k) {
@@ -298,62 +351,72 @@ OrientedShells orient(CharacterMesh& mesh) {
             if (users < 3) ++entry;
         }
     }
+    return unpaired;
+}
 
-    std::vector<int8_t> flip(count, -1);
-    std::vector<uint32_t> shellOf(count, 0);
-    std::vector<uint32_t> queue;
+// Spreads the winding over the paired edges: `flip` says which triangles to reverse (each
+// shell's first triangle keeps its winding), `shellOf` numbers the shells in the order of their
+// first triangles, and `origin` holds each shell's first corner of its first triangle, about
+// which its volume is summed. Answers the number of shells. `pairsOpposite` tells whether every
+// pair will run its edge in opposite directions once the flips are made: every paired edge is
+// looked at from its triangle, and a pair whose other triangle already has its flip still runs
+// the edge the same way where the spreading met itself from two sides.
+uint32_t spreadWinding(const CharacterMesh& mesh, Scratch& s, bool& pairsOpposite) {
+    const size_t count = mesh.triangles.size();
+    s.flip.assign(count, -1);
+    s.shellOf.assign(count, 0);
+    s.origin.clear();
     uint32_t shellCount = 0;
     for (size_t start = 0; start < count; ++start) {
-        if (flip[start] >= 0) continue;
-        flip[start] = 0;
-        shellOf[start] = shellCount;
-        queue.assign(1, static_cast<uint32_t>(start));
-        for (size_t head = 0; head < queue.size(); ++head) {
-            const uint32_t t = queue[head];
+        if (s.flip[start] >= 0) continue;
+        s.flip[start] = 0;
+        s.shellOf[start] = shellCount;
+        s.origin.push_back(corner(mesh, mesh.triangles[start], 0));
+        s.queue.assign(1, static_cast<uint32_t>(start));
+        for (size_t head = 0; head < s.queue.size(); ++head) {
+            const uint32_t t = s.queue[head];
             for (int k = 0; k < 3; ++k) {
-                const int64_t link = across[t * 3 + static_cast<size_t>(k)];
+                const int64_t link = s.across[t * 3 + static_cast<size_t>(k)];
                 if (link < 0) continue;
                 const size_t n = static_cast<size_t>(link >> 1) / 3;
-                if (flip[n] >= 0) continue;  // a conflict shows in the self-check
-                flip[n] = static_cast<int8_t>(flip[t] ^ (link & 1));
-                shellOf[n] = shellCount;
-                queue.push_back(static_cast<uint32_t>(n));
+                if (s.flip[n] >= 0) {
+                    if (((link & 1) ^ s.flip[t] ^ s.flip[n]) != 0) pairsOpposite = false;
+                    continue;
+                }
+                s.flip[n] = static_cast<int8_t>(s.flip[t] ^ (link & 1));
+                s.shellOf[n] = shellCount;
+                s.queue.push_back(static_cast<uint32_t>(n));
             }
         }
         ++shellCount;
     }
-    for (size_t t = 0; t < count; ++t)
-        if (flip[t] == 1) reverse(mesh.triangles[t]);
-    // A pair still runs its edge the same way where the spreading met itself from two sides.
+    return shellCount;
+}
+
+OrientedShells orient(CharacterMesh& mesh) {
+    Scratch& s = scratch();
+    const size_t count = mesh.triangles.size();
+    const size_t unpaired = pairEdges(mesh, s.edges, s.across);
     bool pairsOpposite = true;
-    for (size_t e = 0; e < across.size() && pairsOpposite; ++e) {
-        const int64_t link = across[e];
-        if (link < 0) continue;
-        const size_t other = static_cast<size_t>(link >> 1) / 3;
-        pairsOpposite = ((link & 1) ^ flip[e / 3] ^ flip[other]) == 0;
-    }
+    const uint32_t shellCount = spreadWinding(mesh, s, pairsOpposite);
+    for (size_t t = 0; t < count; ++t)
+        if (s.flip[t] == 1) reverse(mesh, t);
 
     // Volumes are summed about a point of each shell, which keeps the terms small.
-    std::vector<double> volume(shellCount, 0);
-    std::vector<VECTOR> origin(shellCount);
-    std::vector<bool> seen(shellCount, false);
+    s.volume.assign(shellCount, 0);
     for (size_t t = 0; t < count; ++t) {
-        const uint32_t s = shellOf[t];
-        if (!seen[s]) {
-            origin[s] = corner(mesh, mesh.triangles[t], 0);
-            seen[s] = true;
-        }
-        volume[s] += volume6(mesh, mesh.triangles[t], origin[s]);
+        const uint32_t shell = s.shellOf[t];
+        s.volume[shell] += volume6(mesh, mesh.triangles[t], s.origin[shell]);
     }
     for (size_t t = 0; t < count; ++t)
-        if (volume[shellOf[t]] < 0) reverse(mesh.triangles[t]);
+        if (s.volume[s.shellOf[t]] < 0) reverse(mesh, t);
 
     // The volumes as the self-check sums them: about the first corner of each shell's first
     // triangle, in triangle order; reversing every triangle of a shell negates its sum exactly.
     OrientedShells result;
     result.edgesSound = unpaired == 0 && pairsOpposite;
     result.shells = static_cast<int>(shellCount);
-    for (double v : volume)
+    for (double v : s.volume)
         if (!(v > 0 || v < 0)) ++result.hollow;
     return result;
 }
@@ -362,94 +425,112 @@ OrientedShells orient(CharacterMesh& mesh) {
 // triangles side by side), which the next round takes up; real glyphs need two or three.
 constexpr int FLIP_ROUNDS = 16;
 
+// The triangles that fail the renderer writers' test, in index order.
+std::vector<uint32_t> degenerateTriangles(const CharacterMesh& mesh) {
+    std::vector<uint32_t> degenerate;
+    for (size_t t = 0; t < mesh.triangles.size(); ++t)
+        if (isDegenerate(mesh, mesh.triangles[t])) degenerate.push_back(static_cast<uint32_t>(t));
+    return degenerate;
+}
+
+// The triangle that runs each directed edge; a flip keeps it up to date.
+class EdgeOwners {
+public:
+    explicit EdgeOwners(const CharacterMesh& mesh) : table_(mesh.triangles.size() * 3) {
+        for (size_t t = 0; t < mesh.triangles.size(); ++t) {
+            const MeshTriangle& triangle = mesh.triangles[t];
+            // An edge that two triangles run the same way keeps its first.
+            for (int k = 0; k < 3; ++k)
+                table_.Insert(directedKey(triangle.corners[k], triangle.corners[(k + 1) % 3]),
+                              static_cast<int64_t>(t));
+        }
+    }
+    // The triangle that runs from->to, or -1.
+    int64_t Of(uint32_t from, uint32_t to) {
+        const int64_t* found = table_.Find(directedKey(from, to));
+        return found ? *found : -1;
+    }
+    void Set(uint32_t from, uint32_t to, int64_t owner) {
+        table_.Insert(directedKey(from, to), -1) = owner;
+    }
+
+private:
+    EdgeTable table_;
+};
+
+// Flips the longest edge of the degenerate triangle t with the triangle across it. Answers
+// false, leaving both alone, where there is no such triangle or the flip would duplicate an
+// edge. The triangles that come out still degenerate go into `next`.
+bool flipLongestEdge(CharacterMesh& mesh, EdgeOwners& owners, uint32_t t,
+                     std::vector<uint32_t>& next) {
+    MeshTriangle& a = mesh.triangles[t];
+    int longest = 0;
+    double longestLength = -1;
+    for (int k = 0; k < 3; ++k) {
+        const double edge = length(minus(corner(mesh, a, (k + 1) % 3), corner(mesh, a, k)));
+        if (edge > longestLength) {
+            longestLength = edge;
+            longest = k;
+        }
+    }
+    const uint32_t u = a.corners[longest];
+    const uint32_t v = a.corners[(longest + 1) % 3];
+    const uint32_t w = a.corners[(longest + 2) % 3];
+    const int64_t across = owners.Of(v, u);
+    if (across < 0 || across == static_cast<int64_t>(t)) return false;
+    MeshTriangle& b = mesh.triangles[static_cast<size_t>(across)];
+    int j = 0;
+    while (j < 3 && !(b.corners[j] == v && b.corners[(j + 1) % 3] == u)) ++j;
+    if (j == 3) return true;  // not reached: the table says b runs v->u
+    const uint32_t x = b.corners[(j + 2) % 3];
+    if (x == w || owners.Of(w, x) >= 0 || owners.Of(x, w) >= 0) return false;
+    if (!mesh.normals.empty()) {
+        CornerNormals& na = mesh.normals[t];
+        CornerNormals& nb = mesh.normals[static_cast<size_t>(across)];
+        const VECTOR normalV = nb.at[j];
+        const VECTOR normalU = nb.at[(j + 1) % 3];
+        const VECTOR normalX = nb.at[(j + 2) % 3];
+        // w lies on u-v: it takes the neighbour's normal at the nearer end.
+        const VECTOR& pw = mesh.positions[w];
+        const bool nearerU = (pw - mesh.positions[u]).Length() < (pw - mesh.positions[v]).Length();
+        const VECTOR normalOnEdge = nearerU ? normalU : normalV;
+        na.at[0] = normalV, na.at[1] = normalOnEdge, na.at[2] = normalX;
+        nb.at[0] = normalOnEdge, nb.at[1] = normalU, nb.at[2] = normalX;
+    }
+    a.corners[0] = v, a.corners[1] = w, a.corners[2] = x;
+    a.group = b.group;
+    b.corners[0] = w, b.corners[1] = u, b.corners[2] = x;
+
+    owners.Set(u, v, -1);
+    owners.Set(v, u, -1);
+    owners.Set(v, w, t);
+    owners.Set(w, x, t);
+    owners.Set(x, v, t);
+    owners.Set(w, u, across);
+    owners.Set(u, x, across);
+    owners.Set(x, w, across);
+    if (isDegenerate(mesh, a)) next.push_back(t);
+    if (isDegenerate(mesh, b)) next.push_back(static_cast<uint32_t>(across));
+    return true;
+}
+
 // Removes degenerate triangles by flipping each one's longest edge with the triangle across it.
 // A degenerate triangle u, v, w with longest edge u->v has w on that edge; the neighbour v, u, x
 // and it become v, w, x and w, u, x, which lie in the neighbour's plane and close the seam that
 // w would otherwise leave open.
 // Answers whether there was any degenerate triangle.
 bool flipDegenerates(CharacterMesh& mesh) {
-    std::vector<uint32_t> degenerate;
-    for (size_t t = 0; t < mesh.triangles.size(); ++t)
-        if (isDegenerate(mesh, mesh.triangles[t])) degenerate.push_back(static_cast<uint32_t>(t));
+    std::vector<uint32_t> degenerate = degenerateTriangles(mesh);
     if (degenerate.empty()) return false;
-
-    EdgeTable owner(mesh.triangles.size() * 3);
-    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
-        const MeshTriangle& triangle = mesh.triangles[t];
-        for (int k = 0; k < 3; ++k)
-            owner.Insert(directedKey(triangle.corners[k], triangle.corners[(k + 1) % 3]),
-                         static_cast<int64_t>(t));
-    }
-    const auto ownerOf = [&owner](uint32_t from, uint32_t to) -> int64_t {
-        const int64_t* found = owner.Find(directedKey(from, to));
-        return found ? *found : -1;
-    };
-
+    EdgeOwners owners(mesh);
     for (int round = 0; round < FLIP_ROUNDS && !degenerate.empty(); ++round) {
         std::vector<uint32_t> next;
         for (uint32_t t : degenerate) {
-            MeshTriangle& a = mesh.triangles[t];
-            if (!isDegenerate(mesh, a)) continue;
-            int longest = 0;
-            double longestLength = -1;
-            for (int k = 0; k < 3; ++k) {
-                const double edge = length(minus(corner(mesh, a, (k + 1) % 3), corner(mesh, a, k)));
-                if (edge > longestLength) {
-                    longestLength = edge;
-                    longest = k;
-                }
-            }
-            const uint32_t u = a.corners[longest];
-            const uint32_t v = a.corners[(longest + 1) % 3];
-            const uint32_t w = a.corners[(longest + 2) % 3];
-            const int64_t across = ownerOf(v, u);
-            if (across < 0 || across == static_cast<int64_t>(t)) {
-                next.push_back(t);
-                continue;
-            }
-            MeshTriangle& b = mesh.triangles[static_cast<size_t>(across)];
-            int j = 0;
-            while (j < 3 && !(b.corners[j] == v && b.corners[(j + 1) % 3] == u)) ++j;
-            if (j == 3) continue;  // not reached: the table says b runs v->u
-            const uint32_t x = b.corners[(j + 2) % 3];
-            if (x == w || ownerOf(w, x) >= 0 || ownerOf(x, w) >= 0) {
-                next.push_back(t);
-                continue;  // the flip would duplicate an edge
-            }
-            const VECTOR normalV = b.normals[j];
-            const VECTOR normalU = b.normals[(j + 1) % 3];
-            const VECTOR normalX = b.normals[(j + 2) % 3];
-            // w lies on u-v: it takes the neighbour's normal at the nearer end.
-            const VECTOR& pw = mesh.positions[w];
-            const bool nearerU =
-                (pw - mesh.positions[u]).Length() < (pw - mesh.positions[v]).Length();
-            const VECTOR normalOnEdge = nearerU ? normalU : normalV;
-            const uint8_t group = b.group;
-
-            a.corners[0] = v, a.corners[1] = w, a.corners[2] = x;
-            a.normals[0] = normalV, a.normals[1] = normalOnEdge, a.normals[2] = normalX;
-            a.group = group;
-            b.corners[0] = w, b.corners[1] = u, b.corners[2] = x;
-            b.normals[0] = normalOnEdge, b.normals[1] = normalU, b.normals[2] = normalX;
-            b.group = group;
-
-            owner.Insert(directedKey(u, v), -1) = -1;
-            owner.Insert(directedKey(v, u), -1) = -1;
-            owner.Insert(directedKey(v, w), -1) = t;
-            owner.Insert(directedKey(w, x), -1) = t;
-            owner.Insert(directedKey(x, v), -1) = t;
-            owner.Insert(directedKey(w, u), -1) = across;
-            owner.Insert(directedKey(u, x), -1) = across;
-            owner.Insert(directedKey(x, w), -1) = across;
-            if (isDegenerate(mesh, a)) next.push_back(t);
-            if (isDegenerate(mesh, b)) next.push_back(static_cast<uint32_t>(across));
+            if (!isDegenerate(mesh, mesh.triangles[t])) continue;
+            if (!flipLongestEdge(mesh, owners, t, next)) next.push_back(t);
         }
-        if (next.size() == degenerate.size()) {
-            // Nothing changed in a whole round: what is left cannot be flipped away.
-            bool same = true;
-            for (size_t i = 0; i < next.size() && same; ++i) same = next[i] == degenerate[i];
-            if (same) break;
-        }
+        // Nothing changed in a whole round: what is left cannot be flipped away.
+        if (next == degenerate) break;
         degenerate = std::move(next);
     }
     return true;
@@ -474,92 +555,101 @@ int cornerIndex(const MeshTriangle& t, uint32_t p) {
     return t.corners[0] == p ? 0 : t.corners[1] == p ? 1 : t.corners[2] == p ? 2 : -1;
 }
 
-// Removes the degenerate triangles that no flip removes: needles, whose third corner lies
-// beside an end of the longest edge rather than on it, because their shortest edge is nearly
-// as short as they are thin. The shortest edge u-v is collapsed: v becomes u, and the needle and
-// the triangle across that edge vanish. A collapse is made only where it keeps the mesh a closed
-// manifold (u and v have no neighbours in common but the two far corners) and turns no other
-// triangle over or flat; a triangle next to one collapsed waits for the next round. The
-// position that v leaves behind is dropped. Answers whether anything was collapsed.
-bool collapseNeedles(CharacterMesh& mesh) {
-    const size_t count = mesh.triangles.size();
-    std::vector<uint32_t> needles;
-    for (size_t t = 0; t < count; ++t)
-        if (isDegenerate(mesh, mesh.triangles[t])) needles.push_back(static_cast<uint32_t>(t));
-    if (needles.empty()) return false;
+// The triangles around each position: those of position p are fan[start[p]] up to
+// fan[start[p + 1]], in index order.
+class Fans {
+public:
+    std::vector<uint32_t> start;
+    std::vector<uint32_t> fan;
 
-    // The triangles around each position, packed by position.
-    std::vector<uint32_t> start(mesh.positions.size() + 1, 0);
-    for (const MeshTriangle& t : mesh.triangles)
-        for (uint32_t c : t.corners) ++start[c + 1];
-    for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-    std::vector<uint32_t> fan(start.back());
-    std::vector<uint32_t> filled(start.begin(), start.end() - 1);
-    for (size_t t = 0; t < count; ++t)
-        for (uint32_t c : mesh.triangles[t].corners) fan[filled[c]++] = static_cast<uint32_t>(t);
-
-    std::vector<bool> touched(count, false), removed(count, false);
-    bool collapsed = false;
-    for (uint32_t n : needles) {
-        if (touched[n]) continue;
-        const MeshTriangle& needle = mesh.triangles[n];
-        int shortest = 0;
-        double shortestLength = std::numeric_limits<double>::infinity();
-        for (int k = 0; k < 3; ++k) {
-            const double edge =
-                length(minus(corner(mesh, needle, (k + 1) % 3), corner(mesh, needle, k)));
-            if (edge < shortestLength) {
-                shortestLength = edge;
-                shortest = k;
-            }
-        }
-        const uint32_t u = needle.corners[shortest];
-        const uint32_t v = needle.corners[(shortest + 1) % 3];
-        const uint32_t far = needle.corners[(shortest + 2) % 3];
-        // The triangle across u->v runs v->u; its far corner is the other common neighbour.
-        int64_t across = -1;
-        for (uint32_t i = start[u]; i < start[u + 1] && across < 0; ++i) {
-            const MeshTriangle& t = mesh.triangles[fan[i]];
-            const int j = cornerIndex(t, v);
-            if (j >= 0 && t.corners[(j + 1) % 3] == u) across = fan[i];
-        }
-        if (across < 0 || touched[static_cast<size_t>(across)]) continue;
-        const MeshTriangle& other = mesh.triangles[static_cast<size_t>(across)];
-        const uint32_t otherFar = other.corners[(cornerIndex(other, u) + 1) % 3];
-        if (otherFar == far) continue;
-        // No neighbour of v but u, far and otherFar may be a neighbour of u.
-        bool manifold = true;
-        for (uint32_t i = start[v]; i < start[v + 1] && manifold; ++i) {
-            for (uint32_t c : mesh.triangles[fan[i]].corners) {
-                if (c == u || c == v || c == far || c == otherFar) continue;
-                for (uint32_t j = start[u]; j < start[u + 1] && manifold; ++j)
-                    if (cornerIndex(mesh.triangles[fan[j]], c) >= 0) manifold = false;
-            }
-        }
-        if (!manifold) continue;
-        bool sound = true;
-        for (uint32_t i = start[v]; i < start[v + 1] && sound; ++i) {
-            const uint32_t t = fan[i];
-            if (t == n || t == across) continue;
-            sound = !touched[t] && keepsSide(mesh, mesh.triangles[t], v, u);
-        }
-        if (!sound) continue;
-        for (uint32_t i = start[v]; i < start[v + 1]; ++i) {
-            MeshTriangle& t = mesh.triangles[fan[i]];
-            t.corners[cornerIndex(t, v)] = u;
-        }
-        removed[n] = removed[static_cast<size_t>(across)] = true;
-        for (uint32_t p : {u, v})
-            for (uint32_t i = start[p]; i < start[p + 1]; ++i) touched[fan[i]] = true;
-        collapsed = true;
+    explicit Fans(const CharacterMesh& mesh) : start(mesh.positions.size() + 1, 0) {
+        for (const MeshTriangle& t : mesh.triangles)
+            for (uint32_t c : t.corners) ++start[c + 1];
+        for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+        fan.resize(start.back());
+        std::vector<uint32_t> filled(start.begin(), start.end() - 1);
+        for (size_t t = 0; t < mesh.triangles.size(); ++t)
+            for (uint32_t c : mesh.triangles[t].corners) fan[filled[c]++] = static_cast<uint32_t>(t);
     }
-    if (!collapsed) return false;
+};
 
+// The corner of the needle that starts its shortest edge.
+int shortestEdge(const CharacterMesh& mesh, const MeshTriangle& needle) {
+    int shortest = 0;
+    double shortestLength = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < 3; ++k) {
+        const double edge = length(minus(corner(mesh, needle, (k + 1) % 3), corner(mesh, needle, k)));
+        if (edge < shortestLength) {
+            shortestLength = edge;
+            shortest = k;
+        }
+    }
+    return shortest;
+}
+
+// Whether u and v have no neighbour in common but `far` and `otherFar`: collapsing u-v then
+// keeps the mesh a closed manifold.
+bool onlyFarCornersShared(const CharacterMesh& mesh, const Fans& fans, uint32_t u, uint32_t v,
+                          uint32_t far, uint32_t otherFar) {
+    for (uint32_t i = fans.start[v]; i < fans.start[v + 1]; ++i) {
+        for (uint32_t c : mesh.triangles[fans.fan[i]].corners) {
+            if (c == u || c == v || c == far || c == otherFar) continue;
+            for (uint32_t j = fans.start[u]; j < fans.start[u + 1]; ++j)
+                if (cornerIndex(mesh.triangles[fans.fan[j]], c) >= 0) return false;
+        }
+    }
+    return true;
+}
+
+// Collapses the shortest edge u-v of needle n where that is sound (see collapseNeedles): v's
+// triangles take u instead, the needle and the triangle across the edge are marked removed, and
+// every triangle around u or v is marked touched. Answers whether it collapsed.
+bool collapseShortestEdge(CharacterMesh& mesh, const Fans& fans, uint32_t n,
+                          std::vector<bool>& touched, std::vector<bool>& removed) {
+    const MeshTriangle& needle = mesh.triangles[n];
+    const int shortest = shortestEdge(mesh, needle);
+    const uint32_t u = needle.corners[shortest];
+    const uint32_t v = needle.corners[(shortest + 1) % 3];
+    const uint32_t far = needle.corners[(shortest + 2) % 3];
+    // The triangle across u->v runs v->u; its far corner is the other common neighbour.
+    int64_t across = -1;
+    for (uint32_t i = fans.start[u]; i < fans.start[u + 1] && across < 0; ++i) {
+        const MeshTriangle& t = mesh.triangles[fans.fan[i]];
+        const int j = cornerIndex(t, v);
+        if (j >= 0 && t.corners[(j + 1) % 3] == u) across = fans.fan[i];
+    }
+    if (across < 0 || touched[static_cast<size_t>(across)]) return false;
+    const MeshTriangle& other = mesh.triangles[static_cast<size_t>(across)];
+    const uint32_t otherFar = other.corners[(cornerIndex(other, u) + 1) % 3];
+    if (otherFar == far) return false;
+    if (!onlyFarCornersShared(mesh, fans, u, v, far, otherFar)) return false;
+    for (uint32_t i = fans.start[v]; i < fans.start[v + 1]; ++i) {
+        const uint32_t t = fans.fan[i];
+        if (t == n || t == across) continue;
+        if (touched[t] || !keepsSide(mesh, mesh.triangles[t], v, u)) return false;
+    }
+    for (uint32_t i = fans.start[v]; i < fans.start[v + 1]; ++i) {
+        MeshTriangle& t = mesh.triangles[fans.fan[i]];
+        t.corners[cornerIndex(t, v)] = u;
+    }
+    removed[n] = removed[static_cast<size_t>(across)] = true;
+    for (uint32_t p : {u, v})
+        for (uint32_t i = fans.start[p]; i < fans.start[p + 1]; ++i) touched[fans.fan[i]] = true;
+    return true;
+}
+
+// Drops the removed triangles and the positions no triangle uses any more; the rest keep their
+// order.
+void dropRemoved(CharacterMesh& mesh, const std::vector<bool>& removed) {
     size_t kept = 0;
-    for (size_t t = 0; t < count; ++t)
-        if (!removed[t]) mesh.triangles[kept++] = mesh.triangles[t];
+    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
+        if (removed[t]) continue;
+        mesh.triangles[kept] = mesh.triangles[t];
+        if (!mesh.normals.empty()) mesh.normals[kept] = mesh.normals[t];
+        ++kept;
+    }
     mesh.triangles.resize(kept);
-    // The positions still in use keep their order.
+    if (!mesh.normals.empty()) mesh.normals.resize(kept);
     constexpr uint32_t UNUSED = 0xFFFFFFFFu;
     std::vector<uint32_t> renumbered(mesh.positions.size(), UNUSED);
     for (const MeshTriangle& t : mesh.triangles)
@@ -573,7 +663,26 @@ bool collapseNeedles(CharacterMesh& mesh) {
     mesh.positions.resize(next);
     for (MeshTriangle& t : mesh.triangles)
         for (uint32_t& c : t.corners) c = renumbered[c];
-    return true;
+}
+
+// Removes the degenerate triangles that no flip removes: needles, whose third corner lies
+// beside an end of the longest edge rather than on it, because their shortest edge is nearly
+// as short as they are thin. The shortest edge u-v is collapsed: v becomes u, and the needle and
+// the triangle across that edge vanish. A collapse is made only where it keeps the mesh a closed
+// manifold (u and v have no neighbours in common but the two far corners) and turns no other
+// triangle over or flat; a triangle next to one collapsed waits for the next round. The
+// position that v leaves behind is dropped. Answers whether anything was collapsed.
+bool collapseNeedles(CharacterMesh& mesh) {
+    const std::vector<uint32_t> needles = degenerateTriangles(mesh);
+    if (needles.empty()) return false;
+    const Fans fans(mesh);
+    const size_t count = mesh.triangles.size();
+    std::vector<bool> touched(count, false), removed(count, false);
+    bool collapsed = false;
+    for (uint32_t n : needles)
+        if (!touched[n] && collapseShortestEdge(mesh, fans, n, touched, removed)) collapsed = true;
+    if (collapsed) dropRemoved(mesh, removed);
+    return collapsed;
 }
 
 // "3 open edges", "1 open edge".
@@ -601,9 +710,11 @@ std::string describeFailures(size_t open, size_t crowded, size_t sameWay, size_t
 }  // namespace
 
 VECTOR FaceNormal(const CharacterMesh& mesh, const MeshTriangle& triangle) {
-    const VECTOR a = corner(mesh, triangle, 1) - corner(mesh, triangle, 0);
-    const VECTOR b = corner(mesh, triangle, 2) - corner(mesh, triangle, 0);
-    return Cross(a, b).Normalized();
+    const VECTOR a = minus(corner(mesh, triangle, 1), corner(mesh, triangle, 0));
+    const VECTOR b = minus(corner(mesh, triangle, 2), corner(mesh, triangle, 0));
+    const VECTOR n = cross(a, b);
+    const double l = length(n);  // VECTOR::Normalized, inlined
+    return VECTOR(n.x / l, n.y / l, n.z / l);
 }
 
 std::string CheckMesh(CharacterMesh& mesh) {
@@ -660,8 +771,9 @@ std::string CheckMesh(CharacterMesh& mesh) {
 }
 
 void MeshCharacter(const std::vector<const TRIANGLE*>& triangles,
-                   const std::vector<uint8_t>& triangleGroups, CharacterMesh& mesh) {
-    weld(triangles, triangleGroups, mesh);
+                   const std::vector<uint8_t>& triangleGroups, CharacterMesh& mesh,
+                   bool keepNormals) {
+    weld(triangles, triangleGroups, keepNormals, mesh);
     const OrientedShells oriented = orient(mesh);
     const bool hadDegenerates = flipDegenerates(mesh);
     // What the flips leave behind are needles; a collapse can leave caps for new flips.
@@ -699,6 +811,9 @@ void BuildMesh(const TriangleGroups& groups, const AmbrelOptions& options, Objec
         walk.taken[group] = 0;
         present[group] = IsGroupPresent(options, group);
     }
+    // STL has only face normals and 3MF none; flat triangles take their face's.
+    const bool keepNormals = options.triangleType == SMOOTH && options.outputFormat != STL &&
+                             options.outputFormat != THREE_MF;
     std::vector<SpanStart> starts(spans.size());
     for (size_t c = 0; c < spans.size(); ++c) {
         starts[c] = walk;
@@ -727,6 +842,6 @@ void BuildMesh(const TriangleGroups& groups, const AmbrelOptions& options, Objec
             }
         }
         mesh.characters[c].code = spans[c].code;
-        MeshCharacter(own, ownGroups, mesh.characters[c]);
+        MeshCharacter(own, ownGroups, mesh.characters[c], keepNormals);
     });
 }

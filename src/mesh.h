@@ -35,9 +35,13 @@ constexpr double DEGENERATE_CROSS = 1e-9;
 class MeshTriangle {
 public:
     uint32_t corners[3] = {0, 0, 0};
-    // The builder's normal at each corner; the back faces' point to -z.
-    VECTOR normals[3];
     uint8_t group = 0;
+};
+
+// The builder's normal at each corner of a triangle; the back faces' point to -z.
+class CornerNormals {
+public:
+    VECTOR at[3];
 };
 
 class CharacterMesh {
@@ -45,6 +49,9 @@ public:
     uint32_t code = 0;
     std::vector<VECTOR> positions;  // em units, as built
     std::vector<MeshTriangle> triangles;
+    // Each triangle's corner normals, in the order of `triangles`; empty when they were not
+    // kept, and then every corner takes its triangle's own normal.
+    std::vector<CornerNormals> normals;
     int shells = 0;
     std::string failure;  // empty when the character is a closed solid
 };
@@ -55,12 +62,15 @@ public:
 };
 
 // Makes the mesh of every character from the present groups (IsGroupPresent). Groups without
-// recorded characters are taken as one character with the code `options.charCode`.
+// recorded characters are taken as one character with the code `options.charCode`. The corner
+// normals are kept unless the run writes none: flat triangles, or STL or 3MF.
 void BuildMesh(const TriangleGroups& groups, const AmbrelOptions& options, ObjectMesh& mesh);
 
-// Welds, orients and repairs one character's triangles and runs the self-check on the result.
+// Welds, orients and repairs one character's triangles and runs the self-check on the result;
+// with `keepNormals` the builder's corner normals go along into `mesh.normals`.
 void MeshCharacter(const std::vector<const TRIANGLE*>& triangles,
-                   const std::vector<uint8_t>& triangleGroups, CharacterMesh& mesh);
+                   const std::vector<uint8_t>& triangleGroups, CharacterMesh& mesh,
+                   bool keepNormals = true);
 
 // The self-check: what keeps the mesh from being a closed outward solid ("" when nothing does).
 // Also counts the shells into `mesh.shells`.

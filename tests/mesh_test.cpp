@@ -134,10 +134,14 @@ TEST(MeshStep, BackFacesGetTheirOutwardNormal) {
     Soup soup;
     soup.Add(A, C, B, GROUP_BACK_FACES).Add(A, B, D).Add(A, D, C).Add(B, C, D);
     const CharacterMesh mesh = soup.Mesh();
-    for (const MeshTriangle& t : mesh.triangles) {
-        if (t.group != GROUP_BACK_FACES) continue;
-        for (const VECTOR& n : t.normals) EXPECT_EQ(n.z, -1);
+    ASSERT_EQ(mesh.normals.size(), mesh.triangles.size());
+    size_t backFaces = 0;
+    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
+        if (mesh.triangles[t].group != GROUP_BACK_FACES) continue;
+        ++backFaces;
+        for (const VECTOR& n : mesh.normals[t].at) EXPECT_EQ(n.z, -1);
     }
+    EXPECT_EQ(backFaces, 1u);
 }
 
 TEST(MeshStep, CharactersAreMeshedApart) {
@@ -164,6 +168,35 @@ TEST(MeshStep, CharactersAreMeshedApart) {
     }
 }
 
+// The corner normals go along only where the file can carry them: smooth triangles in OBJ, PLY
+// and GLB (and in a run of no mesh format); never in STL or 3MF, nor with flat triangles.
+TEST(MeshStep, CornerNormalsAreKeptWhereTheFormatWritesThem) {
+    TriangleGroups groups;
+    const Soup tetrahedron = Tetrahedron();
+    for (const TRIANGLE* t : tetrahedron.triangles)
+        groups[GROUP_SIDES].Add(std::make_unique<TRIANGLE>(*t));
+    const struct {
+        uint16_t format;
+        uint16_t triangleType;
+        bool kept;
+    } cases[] = {
+        {OBJ, SMOOTH, true}, {PLY, SMOOTH, true},    {GLB, SMOOTH, true}, {POV, SMOOTH, true},
+        {STL, SMOOTH, false}, {THREE_MF, SMOOTH, false}, {OBJ, FLAT, false}, {GLB, FLAT, false},
+    };
+    for (const auto& c : cases) {
+        AmbrelOptions options;
+        options.outputFormat = c.format;
+        options.triangleType = c.triangleType;
+        ObjectMesh mesh;
+        BuildMesh(groups, options, mesh);
+        ASSERT_EQ(mesh.characters.size(), 1u);
+        const CharacterMesh& character = mesh.characters[0];
+        EXPECT_EQ(character.failure, "") << c.format;
+        EXPECT_EQ(character.triangles.size(), 4u) << c.format;
+        EXPECT_EQ(character.normals.size(), c.kept ? 4u : 0u) << c.format << " " << c.triangleType;
+    }
+}
+
 }  // namespace
 
 // A tetrahedron whose top corner is split in two, a ten-billionth apart: the two triangles along
@@ -177,6 +210,7 @@ TEST(MeshStep, NeedlesAlongATinyEdgeAreCollapsed) {
     EXPECT_EQ(mesh.failure, "");
     EXPECT_EQ(mesh.triangles.size(), 4u);
     EXPECT_EQ(mesh.positions.size(), 4u);
+    EXPECT_EQ(mesh.normals.size(), mesh.triangles.size());  // dropped with their triangles
     EXPECT_EQ(mesh.shells, 1);
     EXPECT_NEAR(Volume(mesh), 1.0 / 6, 1e-9);
 }
