@@ -139,6 +139,8 @@ private:
         const uint64_t first = base + pos;
         if (first <= img.stored && n <= img.stored - first) {
             std::memcpy(out, img.data + first, n);  // all stored: the common case
+        } else if (first >= img.stored) {
+            std::memset(out, 0xFF, n);  // all past the stored bytes
         } else {
             for (size_t i = 0; i < n; ++i) out[i] = img.at(first + i);
         }
@@ -172,7 +174,14 @@ DirectoryExtent measureDirectory(const ByteImage& image, uint64_t base) {
     Cursor directory(ByteImage{image.data, image.stored, std::max(image.size, directoryEnd)}, 0, directoryEnd);
     uint64_t tableBytes = 0;
     for (uint16_t i = 0; i < e.numTables; ++i) {
-        directory.seek(base + OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * i);
+        const uint64_t entry = base + OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * i;
+        if (entry >= image.stored) {
+            // This entry and those after it lie past the stored bytes and read as 0xFF: tables
+            // of a tag not read, each of length 0xFFFFFFFF, which packs to 2^32 bytes.
+            tableBytes += (uint64_t{e.numTables} - i) << 32;
+            break;
+        }
+        directory.seek(entry);
         const uint32_t tag = directory.u32();
         directory.skip(4);  // checksum
         const uint64_t offset = directory.u32();
@@ -674,8 +683,8 @@ class GlyphDecoder {
 public:
     std::shared_ptr<const void> owner;
     ByteImage image;
-    uint64_t locaOffset = 0;
-    bool longOffsets = false;
+    // The glyph locations as the loca step read them: numGlyphs + 1 offsets into glyf.
+    std::vector<uint32_t> locations;
     uint64_t glyfOffset = 0;
     uint64_t glyfLength = 0;
     uint64_t hmtxOffset = 0;
@@ -705,11 +714,7 @@ constexpr uint8_t OUTCOME_PENDING = 0;
 constexpr uint8_t OUTCOME_RESOLVED = 1;
 constexpr uint8_t OUTCOME_FAILED = 2;
 
-uint32_t locationOf(const GlyphDecoder& d, uint32_t g) {
-    Cursor loca(d.image, d.locaOffset, (uint64_t{d.numGlyphs} + 1) * (d.longOffsets ? 4 : 2));
-    if (d.longOffsets) return loca.seek(4 * uint64_t{g}) ? loca.u32() : 0;
-    return uint32_t{loca.u16At(2 * uint64_t{g})} * 2;
-}
+uint32_t locationOf(const GlyphDecoder& d, uint32_t g) { return g < d.locations.size() ? d.locations[g] : 0; }
 
 // The bytes of glyph g's description. Locations out of order or past the table leave the
 // glyph's extent unknown: its header is read where the table holds it, its outline is not.
@@ -788,9 +793,11 @@ std::vector<GLYPH> decodeAll(const GlyphDecoder& d) {
 // can be resolved on its own, with the result the whole-font pass gives it.
 void takeCensus(GlyphDecoder& d) {
     d.censusTaken = true;
-    d.descriptions.assign(d.numGlyphs, CompositeDescription{});
+    d.descriptions.clear();
+    d.descriptions.resize(d.numGlyphs);
     std::vector<uint64_t> bound(d.numGlyphs, 0);
     for (uint32_t g = 0; g < d.numGlyphs; ++g) {
+        if (locationOf(d, g) == locationOf(d, g + 1)) continue;  // an empty glyph
         bool empty = false, extentKnown = false;
         Cursor data = glyphData(d, g, empty, extentKnown);
         if (empty) continue;
@@ -810,15 +817,18 @@ void takeCensus(GlyphDecoder& d) {
     d.usedAsComponent.assign(d.numGlyphs, false);
     for (const CompositeDescription& composite : d.descriptions)
         for (const Component& c : composite.components) d.usedAsComponent[c.glyphIndex] = true;
+    // The resolvable composites, lowest nesting height first, so that each one's components
+    // have their bounds before it.
+    std::vector<uint32_t> order;
+    for (uint32_t g = 0; g < d.numGlyphs; ++g)
+        if (d.heights[g] >= 1 && d.heights[g] <= MAX_COMPOSITE_NESTING) order.push_back(g);
+    std::stable_sort(order.begin(), order.end(), [&d](uint32_t a, uint32_t b) { return d.heights[a] < d.heights[b]; });
     uint64_t total = 0;
-    for (uint8_t height = 1; height <= MAX_COMPOSITE_NESTING; ++height) {
-        for (uint32_t g = 0; g < d.numGlyphs; ++g) {
-            if (d.heights[g] != height) continue;
-            uint64_t sum = 0;
-            for (const Component& c : d.descriptions[g].components) sum += bound[c.glyphIndex];
-            bound[g] = std::min<uint64_t>(sum, MAX_GLYPH_POINTS);
-            total += bound[g];
-        }
+    for (uint32_t g : order) {
+        uint64_t sum = 0;
+        for (const Component& c : d.descriptions[g].components) sum += bound[c.glyphIndex];
+        bound[g] = std::min<uint64_t>(sum, MAX_GLYPH_POINTS);
+        total += bound[g];
     }
     d.budgetMayBind = total > MAX_COMPOSITE_POINTS_IN_FONT;
     d.outcome.assign(d.numGlyphs, OUTCOME_PENDING);
@@ -901,7 +911,8 @@ void GlyphTable::ensure(size_t glyph) const {
     CompositeDescription composite;
     decodeGlyph(d, g, record, composite, d.scratch);
     applyMetrics(d, g, record);
-    if (composite.kind == CompositeKind::NONE) return;
+    // A damaged composite keeps its header alone whatever the others are: it needs no census.
+    if (composite.kind != CompositeKind::READABLE) return;
     if (!d.censusTaken) takeCensus(d);
     if (d.budgetMayBind) {
         // The budget may refuse composites, as the whole-font pass meets them: that pass decides
@@ -1203,7 +1214,10 @@ void TTFont::measureFontData() {
 void TTFont::getTableDirEntry(uint32_t tableTag, uint32_t& tableChecksum, uint32_t& tableOffset,
                               uint32_t& tableLength) {
     Cursor directory(ByteImage{heldBytes(), heldSize(), std::max(fontDataSize, heldSize())}, faceOffset, OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * numTables);
+    // Entries past the bytes held read as 0xFF, a tag no table asked for has.
+    const uint64_t held = heldSize();
     for (uint16_t i = 0; i < numTables; ++i) {
+        if (faceOffset + OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * i >= held && tableTag != 0xFFFFFFFF) break;
         directory.seek(OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * i);
         if (directory.u32() != tableTag) continue;
         tableChecksum = directory.u32();
@@ -1329,6 +1343,8 @@ void TTFont::processNamingTable() {
     for (uint16_t i = 0; i < count; ++i) {
         const uint64_t record = 6 + 12 * uint64_t{i};
         if (!name.holds(record, 12)) break;  // the records that remain lie outside the table
+        // Records past the stored bytes read as 0xFF: name ID 0xFFFF, which nothing keeps.
+        if (offset + record >= heldSize()) break;
         name.seek(record);
         const uint16_t platform = name.u16();
         const uint16_t encoding = name.u16();
@@ -1357,8 +1373,11 @@ void TTFont::processIndexToLocationTable() {
         return;
     }
     Cursor loca(ByteImage{heldBytes(), heldSize(), std::max(fontDataSize, heldSize())}, offset, length);
-    glyphLocations.assign(entries, 0);
-    for (uint32_t& location : glyphLocations) location = longOffsets ? loca.u32() : uint32_t{loca.u16()} * 2;
+    // The entries that lie past the stored bytes all read as 0xFF bytes.
+    glyphLocations.assign(entries, longOffsets ? 0xFFFFFFFF : uint32_t{0xFFFF} * 2);
+    const uint64_t entrySize = longOffsets ? 4 : 2;
+    for (uint64_t i = 0; i < entries && offset + i * entrySize < heldSize(); ++i)
+        glyphLocations[i] = longOffsets ? loca.u32() : uint32_t{loca.u16()} * 2;
     status = ERR_NONE;
 }
 
@@ -1463,13 +1482,10 @@ void TTFont::processGlyphDataTable() {
     }
     uint32_t offset = 0, length = 0;
     if (!findTable(TAG_GLYF, offset, length)) return;
-    uint32_t locaOffset = 0, locaLength = 0;
-    findTable(TAG_LOCA, locaOffset, locaLength);  // found and checked by the loca step
     // No glyph is decoded here: the decoder, completed with the metrics, decodes each one when
     // it is first asked for.
     auto decoder = std::make_unique<GlyphDecoder>();
-    decoder->locaOffset = locaOffset;
-    decoder->longOffsets = indexToLocFormat != 0;
+    decoder->locations = glyphLocations;
     decoder->glyfOffset = offset;
     decoder->glyfLength = length;
     decoder->numGlyphs = numGlyphs;
