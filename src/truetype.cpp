@@ -473,27 +473,28 @@ uint8_t heightFromComponents(const std::vector<Component>& components, const std
     return tallest + 1 > MAX_COMPOSITE_NESTING ? UNRESOLVABLE : static_cast<uint8_t>(tallest + 1);
 }
 
-// The nesting height of every glyph; damaged composites, cycles and chains taller than the
-// bound are UNRESOLVABLE, and so is every composite that uses one of them. The walk keeps its
-// own stack, so a long chain of components cannot exhaust the call stack.
-std::vector<uint8_t> nestingHeights(const std::vector<CompositeDescription>& descriptions) {
-    std::vector<uint8_t> heights(descriptions.size(), 0);
-    for (size_t g = 0; g < descriptions.size(); ++g) {
-        if (descriptions[g].kind == CompositeKind::READABLE) heights[g] = HEIGHT_UNKNOWN;
-        if (descriptions[g].kind == CompositeKind::DAMAGED) heights[g] = UNRESOLVABLE;
-    }
+// The nesting height of every one of `count` glyphs; damaged composites, cycles and chains
+// taller than the bound are UNRESOLVABLE, and so is every composite that uses one of them.
+// `composites` lists the glyphs that are composites (readable or damaged) in increasing order,
+// and `describe(g)` gives the description of each. The walk keeps its own stack, so a long chain
+// of components cannot exhaust the call stack.
+template <class Describe>
+std::vector<uint8_t> nestingHeights(size_t count, const std::vector<uint32_t>& composites, Describe describe) {
+    std::vector<uint8_t> heights(count, 0);
+    for (uint32_t g : composites)
+        heights[g] = describe(g).kind == CompositeKind::READABLE ? HEIGHT_UNKNOWN : UNRESOLVABLE;
     struct Visit {
         size_t glyph;
         size_t nextComponent;
     };
     std::vector<Visit> stack;
-    for (size_t root = 0; root < descriptions.size(); ++root) {
+    for (uint32_t root : composites) {
         if (heights[root] != HEIGHT_UNKNOWN) continue;
         heights[root] = HEIGHT_IN_PROGRESS;
         stack.push_back({root, 0});
         while (!stack.empty()) {
             Visit& top = stack.back();
-            const std::vector<Component>& components = descriptions[top.glyph].components;
+            const std::vector<Component>& components = describe(static_cast<uint32_t>(top.glyph)).components;
             if (top.nextComponent < components.size()) {
                 const uint16_t child = components[top.nextComponent++].glyphIndex;
                 if (heights[child] == HEIGHT_UNKNOWN) {
@@ -651,7 +652,11 @@ bool storeOutline(const Outline& o, GLYPH& glyph) {
 // its header alone, as does every composite that uses it. The unrounded outline of a resolved
 // composite is kept only while a later composite may use it as a component.
 void resolveComposites(std::vector<GLYPH>& glyphs, const std::vector<CompositeDescription>& descriptions) {
-    const std::vector<uint8_t> heights = nestingHeights(descriptions);
+    std::vector<uint32_t> composites;
+    for (uint32_t g = 0; g < descriptions.size(); ++g)
+        if (descriptions[g].kind != CompositeKind::NONE) composites.push_back(g);
+    const std::vector<uint8_t> heights = nestingHeights(
+        descriptions.size(), composites, [&descriptions](uint32_t g) -> const CompositeDescription& { return descriptions[g]; });
     std::vector<bool> usedAsComponent(glyphs.size(), false);
     for (const CompositeDescription& d : descriptions)
         for (const Component& c : d.components) usedAsComponent[c.glyphIndex] = true;
@@ -697,7 +702,7 @@ public:
     // resolved composite points could ever refuse a composite.
     bool censusTaken = false;
     bool budgetMayBind = false;
-    std::vector<CompositeDescription> descriptions;
+    std::map<uint16_t, CompositeDescription> composites;  // the description of every composite glyph
     std::vector<uint8_t> heights;
     std::vector<bool> usedAsComponent;
     // Per composite: whether it was resolved into contours; and the unrounded outlines of those
@@ -785,6 +790,19 @@ std::vector<GLYPH> decodeAll(const GlyphDecoder& d) {
     return glyphs;
 }
 
+// The most points a glyph that is no composite can hold: its last end point + 1; 0 for an empty
+// glyph or one whose header or end points cannot be read.
+uint64_t simpleGlyphBound(const GlyphDecoder& d, uint32_t g) {
+    bool empty = false, extentKnown = false;
+    Cursor data = glyphData(d, g, empty, extentKnown);
+    if (empty) return 0;
+    const int16_t numberOfContours = data.s16();
+    data.skip(8);  // the box
+    if (numberOfContours <= 0 || !data.ok() || !extentKnown) return 0;
+    const uint16_t lastEndPoint = data.u16At(10 + 2 * (uint64_t(numberOfContours) - 1));
+    return data.ok() ? uint64_t{lastEndPoint} + 1 : 0;
+}
+
 // Reads every glyph's composite description, without decoding any outline, and bounds the
 // points that resolving every composite of the font could take: a simple glyph holds at most
 // its last end point + 1 points, a composite at most the sum of its components' bounds and
@@ -793,40 +811,44 @@ std::vector<GLYPH> decodeAll(const GlyphDecoder& d) {
 // can be resolved on its own, with the result the whole-font pass gives it.
 void takeCensus(GlyphDecoder& d) {
     d.censusTaken = true;
-    d.descriptions.clear();
-    d.descriptions.resize(d.numGlyphs);
-    std::vector<uint64_t> bound(d.numGlyphs, 0);
+    d.composites.clear();
+    std::vector<uint32_t> listed;  // the composites, in increasing order
+    // Fonts that claim many glyphs are mostly empty ones: those are passed over by the locations
+    // alone (the decoder holds numGlyphs + 1 of them).
+    const uint32_t* location = d.locations.data();
+    const size_t located = d.locations.empty() ? 0 : d.locations.size() - 1;
     for (uint32_t g = 0; g < d.numGlyphs; ++g) {
-        if (locationOf(d, g) == locationOf(d, g + 1)) continue;  // an empty glyph
+        if (g < located ? location[g] == location[g + 1] : locationOf(d, g) == locationOf(d, g + 1)) continue;
         bool empty = false, extentKnown = false;
         Cursor data = glyphData(d, g, empty, extentKnown);
         if (empty) continue;
         const int16_t numberOfContours = data.s16();
         data.skip(8);  // the box
-        if (numberOfContours < 0) {
-            CompositeDescription& composite = d.descriptions[g];
-            const bool readable = data.ok() && extentKnown && decodeComponents(data, d.numGlyphs, composite.components);
-            composite.kind = readable ? CompositeKind::READABLE : CompositeKind::DAMAGED;
-            if (!readable) composite.components.clear();
-        } else if (numberOfContours > 0 && data.ok() && extentKnown) {
-            const uint16_t lastEndPoint = data.u16At(10 + 2 * (uint64_t(numberOfContours) - 1));
-            if (data.ok()) bound[g] = uint64_t{lastEndPoint} + 1;
-        }
+        if (numberOfContours >= 0) continue;
+        CompositeDescription& composite = d.composites[static_cast<uint16_t>(g)];
+        const bool readable = data.ok() && extentKnown && decodeComponents(data, d.numGlyphs, composite.components);
+        composite.kind = readable ? CompositeKind::READABLE : CompositeKind::DAMAGED;
+        if (!readable) composite.components.clear();
+        listed.push_back(g);
     }
-    d.heights = nestingHeights(d.descriptions);
+    d.heights = nestingHeights(d.numGlyphs, listed, [&d](uint32_t g) -> const CompositeDescription& {
+        return d.composites.find(static_cast<uint16_t>(g))->second;
+    });
     d.usedAsComponent.assign(d.numGlyphs, false);
-    for (const CompositeDescription& composite : d.descriptions)
-        for (const Component& c : composite.components) d.usedAsComponent[c.glyphIndex] = true;
+    for (const auto& composite : d.composites)
+        for (const Component& c : composite.second.components) d.usedAsComponent[c.glyphIndex] = true;
     // The resolvable composites, lowest nesting height first, so that each one's components
-    // have their bounds before it.
+    // have their bounds before it (a composite that uses an unresolvable one is unresolvable).
     std::vector<uint32_t> order;
-    for (uint32_t g = 0; g < d.numGlyphs; ++g)
+    for (uint32_t g : listed)
         if (d.heights[g] >= 1 && d.heights[g] <= MAX_COMPOSITE_NESTING) order.push_back(g);
     std::stable_sort(order.begin(), order.end(), [&d](uint32_t a, uint32_t b) { return d.heights[a] < d.heights[b]; });
+    std::map<uint32_t, uint64_t> bound;
     uint64_t total = 0;
     for (uint32_t g : order) {
         uint64_t sum = 0;
-        for (const Component& c : d.descriptions[g].components) sum += bound[c.glyphIndex];
+        for (const Component& c : d.composites.find(static_cast<uint16_t>(g))->second.components)
+            sum += d.heights[c.glyphIndex] == 0 ? simpleGlyphBound(d, c.glyphIndex) : bound[c.glyphIndex];
         bound[g] = std::min<uint64_t>(sum, MAX_GLYPH_POINTS);
         total += bound[g];
     }
@@ -933,15 +955,16 @@ void GlyphTable::ensure(size_t glyph) const {
         d.outcome[g] = OUTCOME_FAILED;
         return;
     }
-    for (const Component& c : d.descriptions[g].components) ensure(c.glyphIndex);
-    for (const Component& c : d.descriptions[g].components) {
+    const std::vector<Component>& components = d.composites.find(g)->second.components;
+    for (const Component& c : components) ensure(c.glyphIndex);
+    for (const Component& c : components) {
         if (d.heights[c.glyphIndex] != 0 && d.outcome[c.glyphIndex] != OUTCOME_RESOLVED) {
             d.outcome[g] = OUTCOME_FAILED;
             return;
         }
     }
     std::optional<Outline> whole = resolveComposite(
-        d.descriptions[g].components, records,
+        components, records,
         [&d](uint16_t c) {
             const auto kept = d.outlines.find(c);
             return kept == d.outlines.end() ? nullptr : &kept->second;
