@@ -510,6 +510,16 @@ std::vector<uint8_t> nestingHeights(size_t count, const std::vector<uint32_t>& c
     return heights;
 }
 
+// The composites of `composites` (increasing indices) that can be resolved, lowest nesting
+// height first and by index within a height: each one comes after its components.
+std::vector<uint32_t> resolvableByHeight(const std::vector<uint32_t>& composites, const std::vector<uint8_t>& heights) {
+    std::vector<uint32_t> order;
+    for (uint32_t g : composites)
+        if (heights[g] >= 1 && heights[g] <= MAX_COMPOSITE_NESTING) order.push_back(g);
+    std::stable_sort(order.begin(), order.end(), [&heights](uint32_t a, uint32_t b) { return heights[a] < heights[b]; });
+    return order;
+}
+
 // A glyph's outline before rounding: coordinates in doubles, so that transforms and offsets
 // of every nesting level are applied to exact values. `mirrored` records, per contour, whether
 // an odd number of mirroring transforms has been applied to it.
@@ -662,19 +672,16 @@ void resolveComposites(std::vector<GLYPH>& glyphs, const std::vector<CompositeDe
         for (const Component& c : d.components) usedAsComponent[c.glyphIndex] = true;
     std::vector<std::optional<Outline>> resolved(glyphs.size());
     size_t fontPoints = 0;
-    for (uint8_t height = 1; height <= MAX_COMPOSITE_NESTING; ++height) {
-        for (size_t g = 0; g < glyphs.size(); ++g) {
-            if (heights[g] != height) continue;
-            // A component that is composite is resolved already, or could not be.
-            const bool componentsResolved =
-                std::all_of(descriptions[g].components.begin(), descriptions[g].components.end(),
-                            [&](const Component& c) { return heights[c.glyphIndex] == 0 || resolved[c.glyphIndex]; });
-            if (!componentsResolved) continue;
-            resolved[g] = resolveComposite(
-                descriptions[g].components, glyphs,
-                [&resolved](uint16_t c) { return resolved[c] ? &*resolved[c] : nullptr; }, fontPoints);
-            if (resolved[g] && (!storeOutline(*resolved[g], glyphs[g]) || !usedAsComponent[g])) resolved[g].reset();
-        }
+    for (uint32_t g : resolvableByHeight(composites, heights)) {
+        // A component that is composite is resolved already, or could not be.
+        const bool componentsResolved =
+            std::all_of(descriptions[g].components.begin(), descriptions[g].components.end(),
+                        [&](const Component& c) { return heights[c.glyphIndex] == 0 || resolved[c.glyphIndex]; });
+        if (!componentsResolved) continue;
+        resolved[g] = resolveComposite(
+            descriptions[g].components, glyphs,
+            [&resolved](uint16_t c) { return resolved[c] ? &*resolved[c] : nullptr; }, fontPoints);
+        if (resolved[g] && (!storeOutline(*resolved[g], glyphs[g]) || !usedAsComponent[g])) resolved[g].reset();
     }
 }
 
@@ -790,6 +797,28 @@ std::vector<GLYPH> decodeAll(const GlyphDecoder& d) {
     return glyphs;
 }
 
+// The whole-font pass for the composites, after the census: every composite gets the record
+// decodeAll gives it, and besides them only the glyphs they use as components are decoded (the
+// other glyphs' records do not depend on the pass). Those decoded are listed in `decided`.
+std::vector<GLYPH> decodeComposites(const GlyphDecoder& d, std::vector<uint32_t>& decided) {
+    std::vector<uint8_t> needed(d.numGlyphs, 0);
+    for (const auto& composite : d.composites) {
+        needed[composite.first] = 1;
+        for (const Component& c : composite.second.components) needed[c.glyphIndex] = 1;
+    }
+    std::vector<GLYPH> glyphs(d.numGlyphs);
+    std::vector<CompositeDescription> composites(d.numGlyphs);
+    GlyphScratch scratch;
+    for (uint32_t g = 0; g < d.numGlyphs; ++g) {
+        if (!needed[g]) continue;
+        decodeGlyph(d, g, glyphs[g], composites[g], scratch);
+        decided.push_back(g);
+    }
+    resolveComposites(glyphs, composites);
+    for (uint32_t g : decided) applyMetrics(d, g, glyphs[g]);
+    return glyphs;
+}
+
 // The most points a glyph that is no composite can hold: its last end point + 1; 0 for an empty
 // glyph or one whose header or end points cannot be read.
 uint64_t simpleGlyphBound(const GlyphDecoder& d, uint32_t g) {
@@ -837,15 +866,11 @@ void takeCensus(GlyphDecoder& d) {
     d.usedAsComponent.assign(d.numGlyphs, false);
     for (const auto& composite : d.composites)
         for (const Component& c : composite.second.components) d.usedAsComponent[c.glyphIndex] = true;
-    // The resolvable composites, lowest nesting height first, so that each one's components
-    // have their bounds before it (a composite that uses an unresolvable one is unresolvable).
-    std::vector<uint32_t> order;
-    for (uint32_t g : listed)
-        if (d.heights[g] >= 1 && d.heights[g] <= MAX_COMPOSITE_NESTING) order.push_back(g);
-    std::stable_sort(order.begin(), order.end(), [&d](uint32_t a, uint32_t b) { return d.heights[a] < d.heights[b]; });
+    // Each composite's components have their bounds before it (a composite that uses an
+    // unresolvable one is unresolvable).
     std::map<uint32_t, uint64_t> bound;
     uint64_t total = 0;
-    for (uint32_t g : order) {
+    for (uint32_t g : resolvableByHeight(listed, d.heights)) {
         uint64_t sum = 0;
         for (const Component& c : d.composites.find(static_cast<uint16_t>(g))->second.components)
             sum += d.heights[c.glyphIndex] == 0 ? simpleGlyphBound(d, c.glyphIndex) : bound[c.glyphIndex];
@@ -938,10 +963,12 @@ void GlyphTable::ensure(size_t glyph) const {
     if (!d.censusTaken) takeCensus(d);
     if (d.budgetMayBind) {
         // The budget may refuse composites, as the whole-font pass meets them: that pass decides
-        // every record still waiting (records already decoded are simple glyphs, the same in
-        // both). No record moves, so references to records stay valid.
-        std::vector<GLYPH> every = decodeAll(d);
-        for (size_t k = 0; k < every.size(); ++k) {
+        // every composite still waiting, and the components it decodes on the way (records
+        // already decoded are simple glyphs or damaged composites, the same in both). No record
+        // moves, so references to records stay valid.
+        std::vector<uint32_t> decided;
+        std::vector<GLYPH> every = decodeComposites(d, decided);
+        for (uint32_t k : decided) {
             if (decoded[k] && k != glyph) continue;
             records[k] = std::move(every[k]);
             decoded[k] = 1;

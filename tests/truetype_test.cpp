@@ -1011,11 +1011,19 @@ TEST(CompositeGlyphs, TheFontBudgetDoesNotDependOnTheOrderOfLookups) {
     big.contours = {Contour(65535, Pt{7, 8})};
     std::vector<GlyphDef> composites = {big};
     for (int i = 0; i < 257; ++i) composites.push_back(compositeGlyph({offset(kFirstComposite, 1, 1)}));
-    TTFont font = loadMs(compositeFont(composites).build());
+    const Bytes bytes = compositeFont(composites).build();
+    TTFont font = loadMs(bytes);
     ASSERT_EQ(font.status, ERR_NONE);
     EXPECT_EQ(font.NumContours(kFirstComposite + 257), 0);
     EXPECT_EQ(font.NumPoints(kFirstComposite + 256, 0), 65535);
     EXPECT_EQ(font.NumPoints(kFirstComposite + 1, 0), 65535);
+    // Every other record too is what the whole-font pass gives it, the simple glyphs that no
+    // composite uses decoded after the pass.
+    TTFont again = loadMs(bytes);
+    EXPECT_EQ(again.NumContours(kFirstComposite + 257), 0);
+    const std::vector<GLYPH> eager = again.glyphs.decodeEveryGlyph();
+    ASSERT_EQ(eager.size(), again.glyphs.size());
+    for (size_t g = eager.size(); g-- > 0;) expectSameRecord(again.glyphs[g], eager[g], g);
 }
 
 // ---- Kerning -----------------------------------------------------------------------------------
