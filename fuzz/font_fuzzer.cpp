@@ -1,12 +1,15 @@
-// Fuzz target: a font file image of arbitrary bytes is decoded and, when it loads, a character
-// and a short string are generated from it in every output format; for the mesh formats the
-// self-check's verdict on each character is checked again.
+// Fuzz target: a font file image of arbitrary bytes is decoded and, when it loads, checked
+// through every accessor; then a character or a short string is generated from it in one of the
+// output formats, each format with settings of its own (a hash of the input picks the format);
+// for the mesh formats the self-check's verdict on each character is checked again.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
+#include "formats.h"
 #include "generate.h"
 
 namespace {
@@ -111,6 +114,16 @@ void checkFont(TTFont& font) {
     }
 }
 
+// The formats, each with its run's settings.
+constexpr uint16_t kFormats[] = {RAW, POV, RIB, DXF, VIVID, RAD, STL, OBJ, PLY, GLB, THREE_MF};
+
+// FNV-1a over the input.
+uint32_t hashOf(const uint8_t* data, size_t size) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+    return h;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -127,15 +140,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (font.status != ERR_NONE) return 0;
     checkFont(font);
-    for (uint16_t format : {RAW, POV, RIB, DXF, VIVID, RAD}) {
-        AmbrelOptions options;
-        configure(options, format);
-        fuzz::generateAndCheck(font, options);
-    }
-    for (uint16_t format : {STL, OBJ, PLY, GLB, THREE_MF}) {
-        AmbrelOptions options;
-        configure(options, format);
+    // One run per input, picked by a hash of its bytes, so that an input costs one generation
+    // rather than eleven (a round bevel with cuts on a real glyph alone takes a good part of a
+    // second in this build). Every run keeps its settings, so every branch the eleven reach is
+    // still reached; each mutation of a font lands on a run at random, and over a campaign every
+    // run sees about as many fonts as any other.
+    const uint16_t format = kFormats[hashOf(data, size) % std::size(kFormats)];
+    AmbrelOptions options;
+    configure(options, format);
+    if (FindFormat(format)->writeMesh != nullptr) {
         fuzz::generateMeshAndCheck(font, options);
+    } else {
+        fuzz::generateAndCheck(font, options);
     }
     return 0;
 }

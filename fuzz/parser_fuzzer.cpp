@@ -83,8 +83,16 @@ void askFont(TTFont& font, const uint8_t* data, size_t size) {
                        uint16_t{0xFFFF}})
         glyphs.push_back(g);
 
+    // Each glyph's outline is read once, in the order the glyphs were first reached: a record is
+    // decoded at its first lookup, and reading it again would run the same accessor branches on
+    // the same record (many codes of a damaged map reach glyph 0).
+    std::vector<bool> read(0x10000, false);
+    for (uint16_t g : glyphs) {
+        if (read[g]) continue;
+        read[g] = true;
+        readOutline(font, g);
+    }
     for (size_t i = 0; i < glyphs.size(); ++i) {
-        readOutline(font, glyphs[i]);
         // Kerning of each glyph with the one asked for next, and with itself.
         font.Kerning(glyphs[i], glyphs[(i + 1) % glyphs.size()]);
         font.Kerning(glyphs[i], glyphs[i]);

@@ -139,6 +139,8 @@ private:
         const uint64_t first = base + pos;
         if (first <= img.stored && n <= img.stored - first) {
             std::memcpy(out, img.data + first, n);  // all stored: the common case
+        } else if (first >= img.stored) {
+            std::memset(out, 0xFF, n);  // all past the stored bytes
         } else {
             for (size_t i = 0; i < n; ++i) out[i] = img.at(first + i);
         }
@@ -172,7 +174,14 @@ DirectoryExtent measureDirectory(const ByteImage& image, uint64_t base) {
     Cursor directory(ByteImage{image.data, image.stored, std::max(image.size, directoryEnd)}, 0, directoryEnd);
     uint64_t tableBytes = 0;
     for (uint16_t i = 0; i < e.numTables; ++i) {
-        directory.seek(base + OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * i);
+        const uint64_t entry = base + OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * i;
+        if (entry >= image.stored) {
+            // This entry and those after it lie past the stored bytes and read as 0xFF: tables
+            // of a tag not read, each of length 0xFFFFFFFF, which packs to 2^32 bytes.
+            tableBytes += (uint64_t{e.numTables} - i) << 32;
+            break;
+        }
+        directory.seek(entry);
         const uint32_t tag = directory.u32();
         directory.skip(4);  // checksum
         const uint64_t offset = directory.u32();
@@ -485,27 +494,28 @@ uint8_t heightFromComponents(const std::vector<Component>& components, const std
     return tallest + 1 > MAX_COMPOSITE_NESTING ? UNRESOLVABLE : static_cast<uint8_t>(tallest + 1);
 }
 
-// The nesting height of every glyph; damaged composites, cycles and chains taller than the
-// bound are UNRESOLVABLE, and so is every composite that uses one of them. The walk keeps its
-// own stack, so a long chain of components cannot exhaust the call stack.
-std::vector<uint8_t> nestingHeights(const std::vector<CompositeDescription>& descriptions) {
-    std::vector<uint8_t> heights(descriptions.size(), 0);
-    for (size_t g = 0; g < descriptions.size(); ++g) {
-        if (descriptions[g].kind == CompositeKind::READABLE) heights[g] = HEIGHT_UNKNOWN;
-        if (descriptions[g].kind == CompositeKind::DAMAGED) heights[g] = UNRESOLVABLE;
-    }
+// The nesting height of every one of `count` glyphs; damaged composites, cycles and chains
+// taller than the bound are UNRESOLVABLE, and so is every composite that uses one of them.
+// `composites` lists the glyphs that are composites (readable or damaged) in increasing order,
+// and `describe(g)` gives the description of each. The walk keeps its own stack, so a long chain
+// of components cannot exhaust the call stack.
+template <class Describe>
+std::vector<uint8_t> nestingHeights(size_t count, const std::vector<uint32_t>& composites, Describe describe) {
+    std::vector<uint8_t> heights(count, 0);
+    for (uint32_t g : composites)
+        heights[g] = describe(g).kind == CompositeKind::READABLE ? HEIGHT_UNKNOWN : UNRESOLVABLE;
     struct Visit {
         size_t glyph;
         size_t nextComponent;
     };
     std::vector<Visit> stack;
-    for (size_t root = 0; root < descriptions.size(); ++root) {
+    for (uint32_t root : composites) {
         if (heights[root] != HEIGHT_UNKNOWN) continue;
         heights[root] = HEIGHT_IN_PROGRESS;
         stack.push_back({root, 0});
         while (!stack.empty()) {
             Visit& top = stack.back();
-            const std::vector<Component>& components = descriptions[top.glyph].components;
+            const std::vector<Component>& components = describe(static_cast<uint32_t>(top.glyph)).components;
             if (top.nextComponent < components.size()) {
                 const uint16_t child = components[top.nextComponent++].glyphIndex;
                 if (heights[child] == HEIGHT_UNKNOWN) {
@@ -519,6 +529,16 @@ std::vector<uint8_t> nestingHeights(const std::vector<CompositeDescription>& des
         }
     }
     return heights;
+}
+
+// The composites of `composites` (increasing indices) that can be resolved, lowest nesting
+// height first and by index within a height: each one comes after its components.
+std::vector<uint32_t> resolvableByHeight(const std::vector<uint32_t>& composites, const std::vector<uint8_t>& heights) {
+    std::vector<uint32_t> order;
+    for (uint32_t g : composites)
+        if (heights[g] >= 1 && heights[g] <= MAX_COMPOSITE_NESTING) order.push_back(g);
+    std::stable_sort(order.begin(), order.end(), [&heights](uint32_t a, uint32_t b) { return heights[a] < heights[b]; });
+    return order;
 }
 
 // A glyph's outline before rounding: coordinates in doubles, so that transforms and offsets
@@ -663,25 +683,26 @@ bool storeOutline(const Outline& o, GLYPH& glyph) {
 // its header alone, as does every composite that uses it. The unrounded outline of a resolved
 // composite is kept only while a later composite may use it as a component.
 void resolveComposites(std::vector<GLYPH>& glyphs, const std::vector<CompositeDescription>& descriptions) {
-    const std::vector<uint8_t> heights = nestingHeights(descriptions);
+    std::vector<uint32_t> composites;
+    for (uint32_t g = 0; g < descriptions.size(); ++g)
+        if (descriptions[g].kind != CompositeKind::NONE) composites.push_back(g);
+    const std::vector<uint8_t> heights = nestingHeights(
+        descriptions.size(), composites, [&descriptions](uint32_t g) -> const CompositeDescription& { return descriptions[g]; });
     std::vector<bool> usedAsComponent(glyphs.size(), false);
     for (const CompositeDescription& d : descriptions)
         for (const Component& c : d.components) usedAsComponent[c.glyphIndex] = true;
     std::vector<std::optional<Outline>> resolved(glyphs.size());
     size_t fontPoints = 0;
-    for (uint8_t height = 1; height <= MAX_COMPOSITE_NESTING; ++height) {
-        for (size_t g = 0; g < glyphs.size(); ++g) {
-            if (heights[g] != height) continue;
-            // A component that is composite is resolved already, or could not be.
-            const bool componentsResolved =
-                std::all_of(descriptions[g].components.begin(), descriptions[g].components.end(),
-                            [&](const Component& c) { return heights[c.glyphIndex] == 0 || resolved[c.glyphIndex]; });
-            if (!componentsResolved) continue;
-            resolved[g] = resolveComposite(
-                descriptions[g].components, glyphs,
-                [&resolved](uint16_t c) { return resolved[c] ? &*resolved[c] : nullptr; }, fontPoints);
-            if (resolved[g] && (!storeOutline(*resolved[g], glyphs[g]) || !usedAsComponent[g])) resolved[g].reset();
-        }
+    for (uint32_t g : resolvableByHeight(composites, heights)) {
+        // A component that is composite is resolved already, or could not be.
+        const bool componentsResolved =
+            std::all_of(descriptions[g].components.begin(), descriptions[g].components.end(),
+                        [&](const Component& c) { return heights[c.glyphIndex] == 0 || resolved[c.glyphIndex]; });
+        if (!componentsResolved) continue;
+        resolved[g] = resolveComposite(
+            descriptions[g].components, glyphs,
+            [&resolved](uint16_t c) { return resolved[c] ? &*resolved[c] : nullptr; }, fontPoints);
+        if (resolved[g] && (!storeOutline(*resolved[g], glyphs[g]) || !usedAsComponent[g])) resolved[g].reset();
     }
 }
 
@@ -695,8 +716,8 @@ class GlyphDecoder {
 public:
     std::shared_ptr<const void> owner;
     ByteImage image;
-    uint64_t locaOffset = 0;
-    bool longOffsets = false;
+    // The glyph locations as the loca step read them: numGlyphs + 1 offsets into glyf.
+    std::vector<uint32_t> locations;
     uint64_t glyfOffset = 0;
     uint64_t glyfLength = 0;
     uint64_t hmtxOffset = 0;
@@ -709,7 +730,7 @@ public:
     // resolved composite points could ever refuse a composite.
     bool censusTaken = false;
     bool budgetMayBind = false;
-    std::vector<CompositeDescription> descriptions;
+    std::map<uint16_t, CompositeDescription> composites;  // the description of every composite glyph
     std::vector<uint8_t> heights;
     std::vector<bool> usedAsComponent;
     // Per composite: whether it was resolved into contours; and the unrounded outlines of those
@@ -726,11 +747,7 @@ constexpr uint8_t OUTCOME_PENDING = 0;
 constexpr uint8_t OUTCOME_RESOLVED = 1;
 constexpr uint8_t OUTCOME_FAILED = 2;
 
-uint32_t locationOf(const GlyphDecoder& d, uint32_t g) {
-    Cursor loca(d.image, d.locaOffset, (uint64_t{d.numGlyphs} + 1) * (d.longOffsets ? 4 : 2));
-    if (d.longOffsets) return loca.seek(4 * uint64_t{g}) ? loca.u32() : 0;
-    return uint32_t{loca.u16At(2 * uint64_t{g})} * 2;
-}
+uint32_t locationOf(const GlyphDecoder& d, uint32_t g) { return g < d.locations.size() ? d.locations[g] : 0; }
 
 // The bytes of glyph g's description. Locations out of order or past the table leave the
 // glyph's extent unknown: its header is read where the table holds it, its outline is not.
@@ -801,6 +818,41 @@ std::vector<GLYPH> decodeAll(const GlyphDecoder& d) {
     return glyphs;
 }
 
+// The whole-font pass for the composites, after the census: every composite gets the record
+// decodeAll gives it, and besides them only the glyphs they use as components are decoded (the
+// other glyphs' records do not depend on the pass). Those decoded are listed in `decided`.
+std::vector<GLYPH> decodeComposites(const GlyphDecoder& d, std::vector<uint32_t>& decided) {
+    std::vector<uint8_t> needed(d.numGlyphs, 0);
+    for (const auto& composite : d.composites) {
+        needed[composite.first] = 1;
+        for (const Component& c : composite.second.components) needed[c.glyphIndex] = 1;
+    }
+    std::vector<GLYPH> glyphs(d.numGlyphs);
+    std::vector<CompositeDescription> composites(d.numGlyphs);
+    GlyphScratch scratch;
+    for (uint32_t g = 0; g < d.numGlyphs; ++g) {
+        if (!needed[g]) continue;
+        decodeGlyph(d, g, glyphs[g], composites[g], scratch);
+        decided.push_back(g);
+    }
+    resolveComposites(glyphs, composites);
+    for (uint32_t g : decided) applyMetrics(d, g, glyphs[g]);
+    return glyphs;
+}
+
+// The most points a glyph that is no composite can hold: its last end point + 1; 0 for an empty
+// glyph or one whose header or end points cannot be read.
+uint64_t simpleGlyphBound(const GlyphDecoder& d, uint32_t g) {
+    bool empty = false, extentKnown = false;
+    Cursor data = glyphData(d, g, empty, extentKnown);
+    if (empty) return 0;
+    const int16_t numberOfContours = data.s16();
+    data.skip(8);  // the box
+    if (numberOfContours <= 0 || !data.ok() || !extentKnown) return 0;
+    const uint16_t lastEndPoint = data.u16At(10 + 2 * (uint64_t(numberOfContours) - 1));
+    return data.ok() ? uint64_t{lastEndPoint} + 1 : 0;
+}
+
 // Reads every glyph's composite description, without decoding any outline, and bounds the
 // points that resolving every composite of the font could take: a simple glyph holds at most
 // its last end point + 1 points, a composite at most the sum of its components' bounds and
@@ -809,37 +861,42 @@ std::vector<GLYPH> decodeAll(const GlyphDecoder& d) {
 // can be resolved on its own, with the result the whole-font pass gives it.
 void takeCensus(GlyphDecoder& d) {
     d.censusTaken = true;
-    d.descriptions.assign(d.numGlyphs, CompositeDescription{});
-    std::vector<uint64_t> bound(d.numGlyphs, 0);
+    d.composites.clear();
+    std::vector<uint32_t> listed;  // the composites, in increasing order
+    // Fonts that claim many glyphs are mostly empty ones: those are passed over by the locations
+    // alone (the decoder holds numGlyphs + 1 of them).
+    const uint32_t* location = d.locations.data();
+    const size_t located = d.locations.empty() ? 0 : d.locations.size() - 1;
     for (uint32_t g = 0; g < d.numGlyphs; ++g) {
+        if (g < located ? location[g] == location[g + 1] : locationOf(d, g) == locationOf(d, g + 1)) continue;
         bool empty = false, extentKnown = false;
         Cursor data = glyphData(d, g, empty, extentKnown);
         if (empty) continue;
         const int16_t numberOfContours = data.s16();
         data.skip(8);  // the box
-        if (numberOfContours < 0) {
-            CompositeDescription& composite = d.descriptions[g];
-            const bool readable = data.ok() && extentKnown && decodeComponents(data, d.numGlyphs, composite.components);
-            composite.kind = readable ? CompositeKind::READABLE : CompositeKind::DAMAGED;
-            if (!readable) composite.components.clear();
-        } else if (numberOfContours > 0 && data.ok() && extentKnown) {
-            const uint16_t lastEndPoint = data.u16At(10 + 2 * (uint64_t(numberOfContours) - 1));
-            if (data.ok()) bound[g] = uint64_t{lastEndPoint} + 1;
-        }
+        if (numberOfContours >= 0) continue;
+        CompositeDescription& composite = d.composites[static_cast<uint16_t>(g)];
+        const bool readable = data.ok() && extentKnown && decodeComponents(data, d.numGlyphs, composite.components);
+        composite.kind = readable ? CompositeKind::READABLE : CompositeKind::DAMAGED;
+        if (!readable) composite.components.clear();
+        listed.push_back(g);
     }
-    d.heights = nestingHeights(d.descriptions);
+    d.heights = nestingHeights(d.numGlyphs, listed, [&d](uint32_t g) -> const CompositeDescription& {
+        return d.composites.find(static_cast<uint16_t>(g))->second;
+    });
     d.usedAsComponent.assign(d.numGlyphs, false);
-    for (const CompositeDescription& composite : d.descriptions)
-        for (const Component& c : composite.components) d.usedAsComponent[c.glyphIndex] = true;
+    for (const auto& composite : d.composites)
+        for (const Component& c : composite.second.components) d.usedAsComponent[c.glyphIndex] = true;
+    // Each composite's components have their bounds before it (a composite that uses an
+    // unresolvable one is unresolvable).
+    std::map<uint32_t, uint64_t> bound;
     uint64_t total = 0;
-    for (uint8_t height = 1; height <= MAX_COMPOSITE_NESTING; ++height) {
-        for (uint32_t g = 0; g < d.numGlyphs; ++g) {
-            if (d.heights[g] != height) continue;
-            uint64_t sum = 0;
-            for (const Component& c : d.descriptions[g].components) sum += bound[c.glyphIndex];
-            bound[g] = std::min<uint64_t>(sum, MAX_GLYPH_POINTS);
-            total += bound[g];
-        }
+    for (uint32_t g : resolvableByHeight(listed, d.heights)) {
+        uint64_t sum = 0;
+        for (const Component& c : d.composites.find(static_cast<uint16_t>(g))->second.components)
+            sum += d.heights[c.glyphIndex] == 0 ? simpleGlyphBound(d, c.glyphIndex) : bound[c.glyphIndex];
+        bound[g] = std::min<uint64_t>(sum, MAX_GLYPH_POINTS);
+        total += bound[g];
     }
     d.budgetMayBind = total > MAX_COMPOSITE_POINTS_IN_FONT;
     d.outcome.assign(d.numGlyphs, OUTCOME_PENDING);
@@ -922,14 +979,17 @@ void GlyphTable::ensure(size_t glyph) const {
     CompositeDescription composite;
     decodeGlyph(d, g, record, composite, d.scratch);
     applyMetrics(d, g, record);
-    if (composite.kind == CompositeKind::NONE) return;
+    // A damaged composite keeps its header alone whatever the others are: it needs no census.
+    if (composite.kind != CompositeKind::READABLE) return;
     if (!d.censusTaken) takeCensus(d);
     if (d.budgetMayBind) {
         // The budget may refuse composites, as the whole-font pass meets them: that pass decides
-        // every record still waiting (records already decoded are simple glyphs, the same in
-        // both). No record moves, so references to records stay valid.
-        std::vector<GLYPH> every = decodeAll(d);
-        for (size_t k = 0; k < every.size(); ++k) {
+        // every composite still waiting, and the components it decodes on the way (records
+        // already decoded are simple glyphs or damaged composites, the same in both). No record
+        // moves, so references to records stay valid.
+        std::vector<uint32_t> decided;
+        std::vector<GLYPH> every = decodeComposites(d, decided);
+        for (uint32_t k : decided) {
             if (decoded[k] && k != glyph) continue;
             records[k] = std::move(every[k]);
             decoded[k] = 1;
@@ -943,15 +1003,16 @@ void GlyphTable::ensure(size_t glyph) const {
         d.outcome[g] = OUTCOME_FAILED;
         return;
     }
-    for (const Component& c : d.descriptions[g].components) ensure(c.glyphIndex);
-    for (const Component& c : d.descriptions[g].components) {
+    const std::vector<Component>& components = d.composites.find(g)->second.components;
+    for (const Component& c : components) ensure(c.glyphIndex);
+    for (const Component& c : components) {
         if (d.heights[c.glyphIndex] != 0 && d.outcome[c.glyphIndex] != OUTCOME_RESOLVED) {
             d.outcome[g] = OUTCOME_FAILED;
             return;
         }
     }
     std::optional<Outline> whole = resolveComposite(
-        d.descriptions[g].components, records,
+        components, records,
         [&d](uint16_t c) {
             const auto kept = d.outlines.find(c);
             return kept == d.outlines.end() ? nullptr : &kept->second;
@@ -1207,7 +1268,10 @@ void TTFont::measureFontData() {
 void TTFont::getTableDirEntry(uint32_t tableTag, uint32_t& tableChecksum, uint32_t& tableOffset,
                               uint32_t& tableLength) {
     Cursor directory(ByteImage{heldBytes(), heldSize(), std::max(fontDataSize, heldSize())}, faceOffset, OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * numTables);
+    // Entries past the bytes held read as 0xFF, a tag no table asked for has.
+    const uint64_t held = heldSize();
     for (uint16_t i = 0; i < numTables; ++i) {
+        if (faceOffset + OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * i >= held && tableTag != 0xFFFFFFFF) break;
         directory.seek(OFFSET_TABLE_SIZE + DIRECTORY_ENTRY_SIZE * i);
         if (directory.u32() != tableTag) continue;
         tableChecksum = directory.u32();
@@ -1333,6 +1397,8 @@ void TTFont::processNamingTable() {
     for (uint16_t i = 0; i < count; ++i) {
         const uint64_t record = 6 + 12 * uint64_t{i};
         if (!name.holds(record, 12)) break;  // the records that remain lie outside the table
+        // Records past the stored bytes read as 0xFF: name ID 0xFFFF, which nothing keeps.
+        if (offset + record >= heldSize()) break;
         name.seek(record);
         const uint16_t platform = name.u16();
         const uint16_t encoding = name.u16();
@@ -1361,8 +1427,11 @@ void TTFont::processIndexToLocationTable() {
         return;
     }
     Cursor loca(ByteImage{heldBytes(), heldSize(), std::max(fontDataSize, heldSize())}, offset, length);
-    glyphLocations.assign(entries, 0);
-    for (uint32_t& location : glyphLocations) location = longOffsets ? loca.u32() : uint32_t{loca.u16()} * 2;
+    // The entries that lie past the stored bytes all read as 0xFF bytes.
+    glyphLocations.assign(entries, longOffsets ? 0xFFFFFFFF : uint32_t{0xFFFF} * 2);
+    const uint64_t entrySize = longOffsets ? 4 : 2;
+    for (uint64_t i = 0; i < entries && offset + i * entrySize < heldSize(); ++i)
+        glyphLocations[i] = longOffsets ? loca.u32() : uint32_t{loca.u16()} * 2;
     status = ERR_NONE;
 }
 
@@ -1463,13 +1532,10 @@ void TTFont::processGlyphDataTable() {
     }
     uint32_t offset = 0, length = 0;
     if (!findTable(TAG_GLYF, offset, length)) return;
-    uint32_t locaOffset = 0, locaLength = 0;
-    findTable(TAG_LOCA, locaOffset, locaLength);  // found and checked by the loca step
     // No glyph is decoded here: the decoder, completed with the metrics, decodes each one when
     // it is first asked for.
     auto decoder = std::make_unique<GlyphDecoder>();
-    decoder->locaOffset = locaOffset;
-    decoder->longOffsets = indexToLocFormat != 0;
+    decoder->locations = glyphLocations;
     decoder->glyfOffset = offset;
     decoder->glyfLength = length;
     decoder->numGlyphs = numGlyphs;

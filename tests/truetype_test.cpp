@@ -1011,11 +1011,19 @@ TEST(CompositeGlyphs, TheFontBudgetDoesNotDependOnTheOrderOfLookups) {
     big.contours = {Contour(65535, Pt{7, 8})};
     std::vector<GlyphDef> composites = {big};
     for (int i = 0; i < 257; ++i) composites.push_back(compositeGlyph({offset(kFirstComposite, 1, 1)}));
-    TTFont font = loadMs(compositeFont(composites).build());
+    const Bytes bytes = compositeFont(composites).build();
+    TTFont font = loadMs(bytes);
     ASSERT_EQ(font.status, ERR_NONE);
     EXPECT_EQ(font.NumContours(kFirstComposite + 257), 0);
     EXPECT_EQ(font.NumPoints(kFirstComposite + 256, 0), 65535);
     EXPECT_EQ(font.NumPoints(kFirstComposite + 1, 0), 65535);
+    // Every other record too is what the whole-font pass gives it, the simple glyphs that no
+    // composite uses decoded after the pass.
+    TTFont again = loadMs(bytes);
+    EXPECT_EQ(again.NumContours(kFirstComposite + 257), 0);
+    const std::vector<GLYPH> eager = again.glyphs.decodeEveryGlyph();
+    ASSERT_EQ(eager.size(), again.glyphs.size());
+    for (size_t g = eager.size(); g-- > 0;) expectSameRecord(again.glyphs[g], eager[g], g);
 }
 
 // ---- Kerning -----------------------------------------------------------------------------------
@@ -1124,6 +1132,70 @@ TEST(AnyDamage, EveryByteAndEveryLength) {
             TTFont cut = loadMs(Bytes(font.begin(), font.begin() + static_cast<long>(i)));
             SCOPED_TRACE(testing::Message() << "cut at " << i);
             expectConsistent(cut);
+        }
+    }
+}
+
+namespace {
+
+// Two fonts read from different images hold the same: status, font-wide members, locations,
+// kerning, character lookups and every glyph record.
+void expectSameFont(TTFont& got, TTFont& want) {
+    ASSERT_EQ(got.status, want.status);
+    if (want.status != ERR_NONE) return;
+    EXPECT_EQ(std::make_tuple(got.numGlyphs, got.unitsPerEm, got.indexToLocFormat, got.numberOfHMetrics),
+              std::make_tuple(want.numGlyphs, want.unitsPerEm, want.indexToLocFormat, want.numberOfHMetrics));
+    EXPECT_EQ(std::make_tuple(got.xMin, got.yMin, got.xMax, got.yMax, got.ascender, got.descender, got.lineGap),
+              std::make_tuple(want.xMin, want.yMin, want.xMax, want.yMax, want.ascender, want.descender,
+                              want.lineGap));
+    EXPECT_EQ(std::make_tuple(got.familyName, got.subfamilyName, got.fullName, got.uniqueName, got.versionString,
+                              got.legalNotice),
+              std::make_tuple(want.familyName, want.subfamilyName, want.fullName, want.uniqueName,
+                              want.versionString, want.legalNotice));
+    EXPECT_EQ(got.glyphLocations, want.glyphLocations);
+    ASSERT_EQ(got.kernPairs.size(), want.kernPairs.size());
+    for (size_t k = 0; k < got.kernPairs.size(); ++k)
+        EXPECT_EQ(std::make_tuple(got.kernPairs[k].left, got.kernPairs[k].right, got.kernPairs[k].value),
+                  std::make_tuple(want.kernPairs[k].left, want.kernPairs[k].right, want.kernPairs[k].value));
+    for (uint32_t code = 0; code < 0x10000; code += 61)
+        EXPECT_EQ(got.getGlyphIndex(static_cast<uint16_t>(code)), want.getGlyphIndex(static_cast<uint16_t>(code)));
+    ASSERT_EQ(got.glyphs.size(), want.glyphs.size());
+    for (size_t g = 0; g < got.glyphs.size(); ++g) {
+        expectSameRecord(got.glyphs[g], want.glyphs[g], g);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+}
+
+}  // namespace
+
+// A file cut short reads as if the bytes it lacks were stored as 0xFF: the directory entries,
+// name records, locations and glyph data past its end give what those bytes give when stored.
+// Each font is cut at every length from the table count on, once with each of those tables
+// last in the file (so that the cut falls in it while the tables before it load).
+TEST(AnyDamage, ACutFileReadsAsItsBytesStoredAs0xFF) {
+    FontDef named = sampleFont();
+    named.names = {msName(1, u"Family"), msName(4, u"Full Name"), msName(5, u"Version 1")};
+    const FontDef composites =
+        compositeFont({compositeGlyph({offset(kQuad, 3, -4), scaled(kRing, -1, 0, 0, 0.5, 300, -200)})});
+    for (const FontDef& desc : {named, composites}) {
+        for (const char* last : {"name", "loca", "glyf"}) {
+            SCOPED_TRACE(last);
+            FontBuilder b = desc.builder();
+            const auto at = std::find_if(b.tables.begin(), b.tables.end(), [&](const TableEntry& e) { return e.tag == last; });
+            ASSERT_NE(at, b.tables.end());
+            std::rotate(at, at + 1, b.tables.end());
+            const Bytes font = b.build();
+            ASSERT_EQ(loadMs(font).status, ERR_NONE);
+            for (size_t cutAt = 6; cutAt < font.size(); ++cutAt) {
+                SCOPED_TRACE(testing::Message() << "cut at " << cutAt);
+                const Bytes cut(font.begin(), font.begin() + static_cast<long>(cutAt));
+                Bytes padded = cut;
+                padded.resize(font.size(), 0xFF);
+                TTFont fromCut = loadMs(cut);
+                TTFont fromPadded = loadMs(padded);
+                expectSameFont(fromCut, fromPadded);
+                if (testing::Test::HasFatalFailure()) return;
+            }
         }
     }
 }
