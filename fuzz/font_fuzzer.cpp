@@ -19,12 +19,15 @@ namespace {
 void configure(AmbrelOptions& o, uint16_t format) {
     o.verbose = 0;
     o.outputFormat = format;
+    // One thread an input, but for the one run that builds its string on workers.
+    o.threads = 1;
     switch (format) {
         case RAW:
             o.triangleType = FLAT;
             break;
         case POV:
             o.stringCodes = {'A', 'V', 'o', 0xE9};
+            o.threads = 3;
             o.bevelType = ROUND;
             o.frontFaceCut = o.backFaceCut = o.frontSideCut = o.backSideCut = 0.02;
             break;
