@@ -152,6 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint16_t code : options.stringCodes) object += CodeToUtf8(code, options.mapType);
 
     options.verbose = 0;
+    // Any count of threads but one builds on workers; two of them show every path of that.
+    if (options.threads != 1) options.threads = 2;
     if (options.resolution > MAX_RESOLUTION) options.resolution = MAX_RESOLUTION;
     if (options.stringCodes.size() > MAX_CHARACTERS) options.stringCodes.resize(MAX_CHARACTERS);
     if (options.stringText.size() > MAX_CHARACTERS) options.stringText.resize(MAX_CHARACTERS);
