@@ -2,6 +2,8 @@
 // banner and summary, runs generation and reports the outcome.
 #include "ambrel.h"
 
+#include <malloc.h>
+
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -315,10 +317,17 @@ void PrintPixarCopyright() {
     printRule();
 }
 
+// How much more than it needs the heap takes each time it grows.
+constexpr int HEAP_GROWTH_BYTES = 4 << 20;
+
 // Every unit reports running out of memory as a status; this catches what escapes them (a glyph
 // decoded on first lookup, a library that throws), so that the run still ends with the message and
 // exit status 1 instead of an abort.
 int main(int argc, char** argv) {
+    // A run builds its text in one burst, on several threads at once: the heap grows a few
+    // megabytes at a step instead of malloc's usual 128 KiB, so that the workers do not queue on
+    // the system's memory-map lock at every step. Pages are only taken as they are touched.
+    mallopt(M_TOP_PAD, HEAP_GROWTH_BYTES);
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -247,6 +247,14 @@ uint16_t generateTextObject(TTFont& font, const AmbrelOptions& options, Triangle
     return ERR_NONE;
 }
 
+// Deletes the triangles, the groups side by side on the workers: freeing a list is a walk of
+// one dependent load after another, which the groups can make at the same time.
+void emptyGroups(const AmbrelOptions& options, TriangleGroups& lists) {
+    ForEachItem(GROUP_COUNT, WorkerCount(options.threads),
+                [&](size_t group, unsigned) { lists[static_cast<int>(group)].Empty(); });
+    lists.Empty();
+}
+
 uint16_t outputObjects(std::ostream& out, TTFont& font, const AmbrelOptions& options) {
     out.precision(options.precision);
     TextLayout layout;
@@ -255,7 +263,7 @@ uint16_t outputObjects(std::ostream& out, TTFont& font, const AmbrelOptions& opt
     if (status != ERR_NONE) return status;
     writeObject(out, options, lists, layout.box, layout.shaped);
     if (options.verbose) std::cout << "Done!\n" << std::flush;
-    lists.Empty();
+    emptyGroups(options, lists);
     return ERR_NONE;
 }
 

@@ -1,11 +1,13 @@
 #include "parallel.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -85,31 +87,137 @@ private:
     std::exception_ptr failure;  // guarded by `mutex`
 };
 
-// The threads of a run besides the calling one. However the run ends, they are stopped and
-// joined before it returns. A thread the system refuses (or has no memory to start) leaves its
-// share to the others.
-class WorkerThreads {
+// The threads that work besides the calling one. They are started when a run first needs them
+// and then kept, parked on a condition variable, for the runs that follow (generating a text and
+// meshing it are two runs in one process). Thread `k` of the set is always worker number k, so
+// per-thread storage keeps serving the same worker number. A thread the system refuses (or has
+// no memory to start) leaves its share to the others.
+class WorkerSet {
 public:
-    WorkerThreads(ItemRun& itemRun, unsigned workers) : run(itemRun) {
-        threads.reserve(workers - 1);
-        for (unsigned worker = 1; worker < workers; ++worker) {
+    WorkerSet() = default;
+    WorkerSet(const WorkerSet&) = delete;
+    WorkerSet& operator=(const WorkerSet&) = delete;
+    ~WorkerSet() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ending = true;
+        }
+        wake.notify_all();
+        for (std::thread& thread : threads) thread.join();
+    }
+
+    // Sets up to `workers` - 1 threads working on `itemRun` beside the caller.
+    void start(ItemRun& itemRun, unsigned workers) {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (threads.size() + 1 < workers) {
+            const unsigned worker = static_cast<unsigned>(threads.size()) + 1;
             try {
-                threads.emplace_back([this, worker] { run.work(worker); });
+                threads.emplace_back([this, worker] { serve(worker); });
             } catch (const std::exception&) {
                 break;
             }
         }
+        run = &itemRun;
+        helpers = std::min<unsigned>(workers - 1, static_cast<unsigned>(threads.size()));
+        busy = helpers;
+        ++generation;
+        lock.unlock();
+        wake.notify_all();
     }
-    WorkerThreads(const WorkerThreads&) = delete;
-    WorkerThreads& operator=(const WorkerThreads&) = delete;
-    ~WorkerThreads() {
-        run.stop();
-        for (std::thread& thread : threads) thread.join();
+
+    // Stops the run started last and waits until its threads have left it.
+    void finish() {
+        std::unique_lock<std::mutex> lock(mutex);
+        run->stop();
+        idle.wait(lock, [&] { return busy == 0; });
+        run = nullptr;
     }
 
 private:
-    ItemRun& run;
-    std::vector<std::thread> threads;
+    void serve(unsigned worker) {
+        uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return ending || generation != seen; });
+            if (ending) return;
+            seen = generation;
+            if (worker > helpers) continue;
+            ItemRun* current = run;
+            lock.unlock();
+            current->work(worker);
+            lock.lock();
+            if (--busy == 0) idle.notify_one();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;  // a run started, or the set is ending
+    std::condition_variable idle;  // the last helper left the run
+    std::vector<std::thread> threads;  // worker k is threads[k - 1]
+    // Guarded by `mutex`: the run in progress, the workers 1..helpers taking part in it, how
+    // many of them are still in it, and a count of the runs started.
+    ItemRun* run = nullptr;
+    unsigned helpers = 0;
+    unsigned busy = 0;
+    uint64_t generation = 0;
+    bool ending = false;
+};
+
+// The process's set of threads, while one run at a time uses it: a second run that starts while
+// it is in use (a job that itself runs items, or runs from several threads at once) gets threads
+// of its own, joined when that run ends. The process's set is never destroyed: its threads stay
+// parked until the process ends, which takes them without waking each one to clean up what it
+// keeps (a thread's scratch tables and triangle storage, still reachable through it). A child
+// process made by fork() has none of its parent's threads, and starts a set of its own.
+class WorkerLease {
+public:
+    WorkerLease() : lock(sharedMutex(), std::try_to_lock) {
+        if (lock.owns_lock()) {
+            Shared& shared = sharedSet();
+            if (shared.process != getpid()) {
+                // Threads of the parent process do not exist here: their set is left as it is.
+                shared.set = new WorkerSet;
+                shared.process = getpid();
+            }
+            set = shared.set;
+        } else {
+            own.reset(new WorkerSet);
+            set = own.get();
+        }
+    }
+    WorkerSet& workers() { return *set; }
+
+private:
+    class Shared {
+    public:
+        WorkerSet* set = new WorkerSet;
+        pid_t process = getpid();
+    };
+    static std::mutex& sharedMutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static Shared& sharedSet() {
+        static Shared shared;
+        return shared;
+    }
+
+    std::unique_lock<std::mutex> lock;
+    std::unique_ptr<WorkerSet> own;
+    WorkerSet* set = nullptr;
+};
+
+// A run's threads besides the calling one: however the run ends, they have left it before it
+// returns.
+class WorkerThreads {
+public:
+    WorkerThreads(ItemRun& itemRun, unsigned workers) { lease.workers().start(itemRun, workers); }
+    WorkerThreads(const WorkerThreads&) = delete;
+    WorkerThreads& operator=(const WorkerThreads&) = delete;
+    ~WorkerThreads() { lease.workers().finish(); }
+
+private:
+    WorkerLease lease;
 };
 
 // The calling thread's part: it delivers each item as soon as it is its turn, and otherwise

@@ -205,9 +205,9 @@ private:
     std::atomic<std::size_t> returned{0};
 };
 
-// Blocks a thread gives back to a pool no thread owns, held back to go together under one
+// Blocks a thread gives back to another thread's pool, held back to go together under one
 // lock: a text's triangles are freed on the calling thread, character by character, into the
-// pools of workers that have ended.
+// pools of the workers that built them. Emptying a list gives the held blocks back at its end.
 class HeldBack {
 public:
     BlockPool* pool = nullptr;
@@ -239,9 +239,8 @@ public:
         }
         if (pool != heldBack.pool) {
             giveHeldBack();
-            // Blocks of a pool that a thread owns go back at once, so that its thread sees
-            // when all are home.
-            if (ended || pool->orphanInUse.load(std::memory_order_acquire) == BlockPool::OWNED) {
+            // A thread past its end cannot hold blocks back: nothing would give them later.
+            if (ended) {
                 pool->giveForeign(block, block, 1);
                 return;
             }

@@ -15,6 +15,7 @@
 #include "nesting.h"
 #include "support/font_cases.h"
 #include "support/font_contours.h"
+#include "support/polygon_cases.h"
 #include "support/reference_nesting.h"
 #include "truetype.h"
 
@@ -58,13 +59,6 @@ std::string Disagreement(const std::vector<POLYGON>& polygons) {
 }
 
 POLYGON FromPoints(std::vector<VECTOR> points) { return POLYGON(std::move(points)); }
-
-POLYGON WithOrientation(std::vector<VECTOR> points, int16_t orientation) {
-    POLYGON polygon;
-    polygon.vertices = std::move(points);
-    polygon.orientation = orientation;
-    return polygon;
-}
 
 // A square of half-side h around (cx, cy), clockwise (an outline) or counter-clockwise.
 POLYGON Square(double cx, double cy, double h, bool clockwise) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -119,6 +122,71 @@ TEST(ForEachItemInOrder, AJobsExceptionReachesTheCallingThread) {
                      std::runtime_error)
             << workers;
     }
+}
+
+// The threads of one run serve the runs after it: a worker number is always the same thread,
+// whatever the number of workers a run asks for.
+TEST(ForEachItem, AWorkerNumberKeepsItsThreadFromRunToRun) {
+    std::vector<std::thread::id> threadOf(8);
+    std::mutex mutex;
+    bool sameThread = true;
+    for (unsigned workers : {8u, 3u, 8u, 5u, 2u, 8u}) {
+        ForEachItem(400, workers, [&](size_t item, unsigned worker) {
+            busyWork(item);
+            std::lock_guard<std::mutex> lock(mutex);
+            if (threadOf[worker] == std::thread::id())
+                threadOf[worker] = std::this_thread::get_id();
+            sameThread = sameThread && threadOf[worker] == std::this_thread::get_id();
+        });
+    }
+    EXPECT_TRUE(sameThread);
+    EXPECT_EQ(threadOf[0], std::this_thread::get_id());
+}
+
+// A job that itself runs items, and runs started from several threads at once, each finish with
+// every item run once (they cannot all use the one set of kept threads).
+TEST(ForEachItem, NestedAndSimultaneousRunsFinish) {
+    std::atomic<int> inner{0};
+    ForEachItem(6, 3, [&](size_t, unsigned) {
+        ForEachItem(50, 4, [&](size_t item, unsigned) {
+            busyWork(item);
+            ++inner;
+        });
+    });
+    EXPECT_EQ(inner, 6 * 50);
+
+    std::atomic<int> total{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < 4; ++c)
+        callers.emplace_back([&] {
+            for (int run = 0; run < 20; ++run)
+                ForEachItem(30, 4, [&](size_t item, unsigned) {
+                    busyWork(item);
+                    ++total;
+                });
+        });
+    for (std::thread& caller : callers) caller.join();
+    EXPECT_EQ(total, 4 * 20 * 30);
+}
+
+// A child process made by fork() after a run has none of the kept threads; its runs start
+// their own instead of waiting for threads that are not there.
+TEST(ForEachItem, RunsInAForkedChildAfterARunInTheParent) {
+    ForEachItem(100, 4, [](size_t item, unsigned) { busyWork(item); });
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        std::atomic<int> runs{0};
+        ForEachItem(100, 4, [&](size_t item, unsigned) {
+            busyWork(item);
+            ++runs;
+        });
+        _exit(runs == 100 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(WorkerCount, FromTheThreadsSetting) {

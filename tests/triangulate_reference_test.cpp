@@ -15,6 +15,7 @@
 #include "polygon.h"
 #include "support/font_cases.h"
 #include "support/face_polygons.h"
+#include "support/polygon_cases.h"
 #include "support/reference_triangulate.h"
 #include "truetype.h"
 
@@ -50,13 +51,6 @@ std::string Disagreement(const POLYGON& polygon) {
 }
 
 POLYGON Polygon(std::vector<VECTOR> points) { return POLYGON(std::move(points)); }
-
-POLYGON WithOrientation(std::vector<VECTOR> points, int16_t orientation) {
-    POLYGON polygon;
-    polygon.vertices = std::move(points);
-    polygon.orientation = orientation;
-    return polygon;
-}
 
 // Points on a circle of radius r around (cx, cy), clockwise from angle 0.
 std::vector<VECTOR> Circle(double cx, double cy, double r, int points) {
