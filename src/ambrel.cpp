@@ -4,7 +4,6 @@
 
 #include <malloc.h>
 
-#include <fstream>
 #include <iostream>
 #include <new>
 #include <string>
@@ -14,6 +13,7 @@
 #include "formats.h"
 #include "layout.h"
 #include "output.h"
+#include "output_file.h"
 #include "parse.h"
 #include "text_input.h"
 #include "truetype.h"
@@ -256,13 +256,11 @@ TTFont openFont(const FontLocation& location, const AmbrelOptions& options) {
 }
 
 // Opens the output file under the output path; false after the message when it cannot be.
-bool openOutput(const AmbrelOptions& options, std::ofstream& output) {
+bool openOutput(const AmbrelOptions& options, OutputFile& output) {
     const std::string outputName = options.outputPath.empty()
                                        ? options.outputFileName
                                        : options.outputPath + "/" + options.outputFileName;
-    // Binary mode: the bytes the writers make are the bytes in the file, text or not.
-    output.open(outputName, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (output.is_open()) return true;
+    if (output.Open(outputName)) return true;
     std::cout << "\nERROR: Unable to open \"" << options.outputFileName << "\" for output.\n\n";
     return false;
 }
@@ -282,7 +280,7 @@ int run(int argc, char** argv) {
         printFontFailure(font, options.fontFileName);
         return 1;
     }
-    std::ofstream output;
+    OutputFile output;
     if (!openOutput(options, output)) return 1;
 
     if (options.verbose) {
@@ -291,11 +289,10 @@ int run(int argc, char** argv) {
         printSummary(font, location, options);
         std::cout << std::flush;
     }
-    const uint16_t status = OutputObjects(output, font, options);
+    const uint16_t status = OutputObjects(output.Stream(), font, options);
     // Success is only reported once every byte has reached the file.
-    output.flush();
-    output.close();
-    return reportGeneration(status, !output.fail(), options);
+    const bool written = output.Close();
+    return reportGeneration(status, written, options);
 }
 
 }  // namespace

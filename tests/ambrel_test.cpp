@@ -512,11 +512,30 @@ TEST_F(DejaVuRun, GenerationOutOfMemoryLeavesAnEmptyFile) {
         "cd " + ShellQuoted(dir.path()) + " && prlimit --as=300000000 " + ShellQuoted(AMBREL_EXE) +
         " font=DejaVuSans.ttf font-path=" + ShellQuoted(DEJAVU_DIR) +
         " verbose=OFF resolution=50 string=" + ShellQuoted(text) + " </dev/null";
+    // What an earlier run left in the file goes all the same.
+    std::ofstream(dir.file("ambrel.inc")) << std::string(1 << 20, 'x');
     const Outcome run = Shell(command);
     EXPECT_EQ(run.out, "ERROR:  Out Of Memory.\n        Output file is probably incomplete.\n\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(std::ifstream(dir.file("ambrel.inc")).good());
     EXPECT_EQ(ReadFile(dir.file("ambrel.inc")), "");
+}
+
+// A file that an earlier run left, longer or shorter, holds exactly the new run's bytes
+// afterwards, in every kind of format.
+TEST_F(DejaVuRun, AnEarlierFileIsReplacedWhole) {
+    for (const std::string format : {"POV", "STL", "GLB"}) {
+        const Outcome fresh = Ambrel({"verbose=OFF", "string=Ab", "format=" + format, "output=fresh"});
+        ASSERT_EQ(fresh.status, 0) << format;
+        const std::string expected = ReadFile(dir.file("fresh"));
+        for (const size_t earlier : {expected.size() * 3, expected.size() / 2, size_t{0}}) {
+            std::ofstream(dir.file("again")) << std::string(earlier, 'x');
+            const Outcome again =
+                Ambrel({"verbose=OFF", "string=Ab", "format=" + format, "output=again"});
+            EXPECT_EQ(again.status, 0) << format << ", " << earlier;
+            EXPECT_TRUE(ReadFile(dir.file("again")) == expected) << format << ", " << earlier;
+        }
+    }
 }
 
 TEST_F(DejaVuRun, WritesTheObjectIntoTheOutputFile) {

@@ -127,7 +127,9 @@ TEST(ForEachItemInOrder, AJobsExceptionReachesTheCallingThread) {
 // The threads of one run serve the runs after it: a worker number is always the same thread,
 // whatever the number of workers a run asks for.
 TEST(ForEachItem, AWorkerNumberKeepsItsThreadFromRunToRun) {
+    // Worker 0 is the calling thread.
     std::vector<std::thread::id> threadOf(8);
+    threadOf[0] = std::this_thread::get_id();
     std::mutex mutex;
     bool sameThread = true;
     for (unsigned workers : {8u, 3u, 8u, 5u, 2u, 8u}) {
@@ -140,7 +142,6 @@ TEST(ForEachItem, AWorkerNumberKeepsItsThreadFromRunToRun) {
         });
     }
     EXPECT_TRUE(sameThread);
-    EXPECT_EQ(threadOf[0], std::this_thread::get_id());
 }
 
 // A job that itself runs items, and runs started from several threads at once, each finish with
