@@ -31,13 +31,15 @@ std::string nameText(const HarfBuzzLibrary& hb, hb_face_t* face, hb_ot_name_id_t
 const HarfBuzzLibrary* harfBuzzForOutlines() {
     std::string problem;
     const HarfBuzzLibrary* hb = SystemHarfBuzz(problem);
-    if (hb == nullptr) PrintLibraryFailure("HarfBuzz", "draws the outlines of CFF and variable fonts", problem);
+    if (hb == nullptr)
+        PrintLibraryFailure("HarfBuzz", "draws the outlines of CFF and variable fonts", problem);
     return hb;
 }
 
 }  // namespace
 
-HarfBuzzFont::HarfBuzzFont(const std::string& path, unsigned faceIndex) : library(harfBuzzForOutlines()) {
+HarfBuzzFont::HarfBuzzFont(const std::string& path, unsigned faceIndex)
+    : library(harfBuzzForOutlines()) {
     if (library != nullptr) open(library->blobs.createFromFile(path.c_str()), faceIndex);
 }
 
