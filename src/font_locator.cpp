@@ -1,12 +1,12 @@
 #include "font_locator.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+
+#include "text_libraries.h"
 
 namespace {
 
@@ -58,33 +58,24 @@ bool looksLikeFileName(const std::string& name) {
     return false;
 }
 
-struct ConfigDeleter {
-    void operator()(FcConfig* c) const { FcConfigDestroy(c); }
-};
-struct PatternDeleter {
-    void operator()(FcPattern* p) const { FcPatternDestroy(p); }
-};
-struct FontSetDeleter {
-    void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
-};
-struct ObjectSetDeleter {
-    void operator()(FcObjectSet* s) const { FcObjectSetDestroy(s); }
-};
-using Config = std::unique_ptr<FcConfig, ConfigDeleter>;
-using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
-using FontSet = std::unique_ptr<FcFontSet, FontSetDeleter>;
-using ObjectSet = std::unique_ptr<FcObjectSet, ObjectSetDeleter>;
+// A fontconfig object, released with the library's own function.
+template <class Object>
+using Owned = std::unique_ptr<Object, void (*)(Object*)>;
+using Config = Owned<FcConfig>;
+using Pattern = Owned<FcPattern>;
+using FontSet = Owned<FcFontSet>;
+using ObjectSet = Owned<FcObjectSet>;
 
 // Every value of `object` over the system's fonts.
-std::vector<std::string> listed(FcConfig* config, const char* object) {
+std::vector<std::string> listed(const FontconfigLibrary& fc, FcConfig* config, const char* object) {
     std::vector<std::string> values;
-    Pattern all(FcPatternCreate());
-    ObjectSet objects(FcObjectSetBuild(object, nullptr));
-    FontSet fonts(FcFontList(config, all.get(), objects.get()));
+    Pattern all(fc.patterns.create(), fc.patterns.destroy);
+    ObjectSet objects(fc.buildObjectSet(object, nullptr), fc.destroyObjectSet);
+    FontSet fonts(fc.config.list(config, all.get(), objects.get()), fc.destroyFontSet);
     if (!fonts) return values;
     for (int i = 0; i < fonts->nfont; ++i) {
         FcChar8* value = nullptr;
-        for (int n = 0; FcPatternGetString(fonts->fonts[i], object, n, &value) == FcResultMatch; ++n)
+        for (int n = 0; fc.patterns.getString(fonts->fonts[i], object, n, &value) == FcResultMatch; ++n)
             values.emplace_back(reinterpret_cast<const char*>(value));
     }
     std::sort(values.begin(), values.end());
@@ -115,9 +106,10 @@ size_t editDistance(const std::string& a, const std::string& b) {
     return row[b.size()];
 }
 
-std::vector<std::string> closestFamilies(FcConfig* config, const std::string& family) {
+std::vector<std::string> closestFamilies(const FontconfigLibrary& fc, FcConfig* config,
+                                         const std::string& family) {
     std::vector<std::pair<size_t, std::string>> ranked;
-    for (const std::string& f : listed(config, FC_FAMILY)) ranked.emplace_back(editDistance(family, f), f);
+    for (const std::string& f : listed(fc, config, FC_FAMILY)) ranked.emplace_back(editDistance(family, f), f);
     std::sort(ranked.begin(), ranked.end());
     std::vector<std::string> closest;
     for (size_t i = 0; i < ranked.size() && i < 3; ++i) closest.push_back(ranked[i].second);
@@ -126,25 +118,26 @@ std::vector<std::string> closestFamilies(FcConfig* config, const std::string& fa
 
 // The file fontconfig chooses for a pattern, provided it is of a family the pattern names (it
 // otherwise answers with a default font, which is not what the user asked for).
-bool matchPattern(FcConfig* config, const std::string& text, FontLocation& location) {
-    Pattern pattern(FcNameParse(reinterpret_cast<const FcChar8*>(text.c_str())));
+bool matchPattern(const FontconfigLibrary& fc, FcConfig* config, const std::string& text,
+                  FontLocation& location) {
+    Pattern pattern(fc.patterns.parse(reinterpret_cast<const FcChar8*>(text.c_str())), fc.patterns.destroy);
     if (!pattern) return false;
     FcChar8* wanted = nullptr;
-    if (FcPatternGetString(pattern.get(), FC_FAMILY, 0, &wanted) != FcResultMatch) return false;
+    if (fc.patterns.getString(pattern.get(), FC_FAMILY, 0, &wanted) != FcResultMatch) return false;
     const std::string family = lowered(reinterpret_cast<const char*>(wanted));
-    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
+    fc.config.substitute(config, pattern.get(), FcMatchPattern);
+    fc.config.defaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    Pattern match(FcFontMatch(config, pattern.get(), &result));
+    Pattern match(fc.config.match(config, pattern.get(), &result), fc.patterns.destroy);
     if (!match) return false;
     bool ofFamily = false;
     FcChar8* value = nullptr;
-    for (int n = 0; FcPatternGetString(match.get(), FC_FAMILY, n, &value) == FcResultMatch; ++n)
+    for (int n = 0; fc.patterns.getString(match.get(), FC_FAMILY, n, &value) == FcResultMatch; ++n)
         ofFamily = ofFamily || lowered(reinterpret_cast<const char*>(value)) == family;
     FcChar8* file = nullptr;
-    if (!ofFamily || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) return false;
+    if (!ofFamily || fc.patterns.getString(match.get(), FC_FILE, 0, &file) != FcResultMatch) return false;
     int index = 0;
-    FcPatternGetInteger(match.get(), FC_INDEX, 0, &index);
+    fc.patterns.getInteger(match.get(), FC_INDEX, 0, &index);
     location.path = reinterpret_cast<const char*>(file);
     location.faceIndex = static_cast<uint32_t>(std::max(index, 0)) & 0xFFFF;  // the face, not a named instance
     return true;
@@ -175,21 +168,30 @@ FontLocation LocateFont(const std::string& name, const std::string& fontPath) {
     }
     // A path is not looked for among the system's fonts.
     if (name.find('/') != std::string::npos) return location;
+    std::string problem;
+    const FontconfigLibrary* loaded = SystemFontconfig(problem);
+    if (loaded == nullptr) {
+        // The system's fonts are not searched, and the message that the font was not found
+        // says so.
+        PrintLibraryFailure("fontconfig", "finds fonts among the system's fonts", problem);
+        return location;
+    }
+    const FontconfigLibrary& fc = *loaded;
     location.systemSearched = true;
-    Config config(FcInitLoadConfigAndFonts());
+    Config config(fc.config.load(), fc.config.destroy);
     if (!config) return location;
     // A bare file name among the system's font files.
-    for (const std::string& file : listed(config.get(), FC_FILE)) {
+    for (const std::string& file : listed(fc, config.get(), FC_FILE)) {
         if (fs::path(file).filename() == name) {
             location.path = file;
             return location;
         }
     }
     if (looksLikeFileName(name)) return location;
-    if (matchPattern(config.get(), name, location)) return location;
-    Pattern pattern(FcNameParse(reinterpret_cast<const FcChar8*>(name.c_str())));
+    if (matchPattern(fc, config.get(), name, location)) return location;
+    Pattern pattern(fc.patterns.parse(reinterpret_cast<const FcChar8*>(name.c_str())), fc.patterns.destroy);
     FcChar8* family = nullptr;
-    if (pattern && FcPatternGetString(pattern.get(), FC_FAMILY, 0, &family) == FcResultMatch)
-        location.closestFamilies = closestFamilies(config.get(), reinterpret_cast<const char*>(family));
+    if (pattern && fc.patterns.getString(pattern.get(), FC_FAMILY, 0, &family) == FcResultMatch)
+        location.closestFamilies = closestFamilies(fc, config.get(), reinterpret_cast<const char*>(family));
     return location;
 }

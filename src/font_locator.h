@@ -24,7 +24,9 @@ public:
     std::vector<std::string> closestFamilies;
 };
 
-// `fontPath` lists directories separated by ';' or ':' (empty: none).
+// `fontPath` lists directories separated by ';' or ':' (empty: none). The system's fonts are
+// searched with fontconfig, loaded at that point: when it cannot be, they are not searched
+// (systemSearched stays false) and a message on the console says why.
 FontLocation LocateFont(const std::string& name, const std::string& fontPath);
 
 #endif

@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+class HarfBuzzLibrary;
+
 class HarfBuzzFont {
 public:
     // Reads the file at `path` and takes its face `faceIndex`. `loaded` tells whether the file
-    // could be read and holds that face.
+    // could be read and holds that face; it is false too when HarfBuzz cannot be loaded, which
+    // is then reported on the console.
     HarfBuzzFont(const std::string& path, unsigned faceIndex);
     // The same from a file image in memory (the bytes are copied).
     HarfBuzzFont(const std::vector<uint8_t>& fileImage, unsigned faceIndex);
@@ -38,6 +41,7 @@ public:
     // The named instances' names, one per line after `indent`, as above.
     std::string InstancesText(const std::string& indent) const;
 
+    const HarfBuzzLibrary* library = nullptr;  // null: HarfBuzz cannot be loaded
     hb_blob_t* blob = nullptr;
     hb_face_t* face = nullptr;
     hb_font_t* font = nullptr;
@@ -50,6 +54,7 @@ public:
 private:
     void open(hb_blob_t* fileBlob, unsigned faceIndex);
     void release();
+    bool usable(std::string& problem) const;
     std::string instanceName(unsigned instance) const;
 };
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "text_libraries.h"
+
 namespace {
 
 constexpr size_t MAX_CONTOURS = 32767;
@@ -64,18 +66,19 @@ void closePath(hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) { penOf(da
 // The callbacks, made once per fill and released with it.
 class DrawFuncs {
 public:
-    DrawFuncs() : funcs(hb_draw_funcs_create()) {
-        hb_draw_funcs_set_move_to_func(funcs, moveTo, nullptr, nullptr);
-        hb_draw_funcs_set_line_to_func(funcs, lineTo, nullptr, nullptr);
-        hb_draw_funcs_set_quadratic_to_func(funcs, quadraticTo, nullptr, nullptr);
-        hb_draw_funcs_set_cubic_to_func(funcs, cubicTo, nullptr, nullptr);
-        hb_draw_funcs_set_close_path_func(funcs, closePath, nullptr, nullptr);
-        hb_draw_funcs_make_immutable(funcs);
+    explicit DrawFuncs(const HarfBuzzLibrary& library) : hb(library), funcs(hb.draw.create()) {
+        hb.draw.setMoveTo(funcs, moveTo, nullptr, nullptr);
+        hb.draw.setLineTo(funcs, lineTo, nullptr, nullptr);
+        hb.draw.setQuadraticTo(funcs, quadraticTo, nullptr, nullptr);
+        hb.draw.setCubicTo(funcs, cubicTo, nullptr, nullptr);
+        hb.draw.setClosePath(funcs, closePath, nullptr, nullptr);
+        hb.draw.makeImmutable(funcs);
     }
-    ~DrawFuncs() { hb_draw_funcs_destroy(funcs); }
+    ~DrawFuncs() { hb.draw.destroy(funcs); }
     DrawFuncs(const DrawFuncs&) = delete;
     DrawFuncs& operator=(const DrawFuncs&) = delete;
 
+    const HarfBuzzLibrary& hb;
     hb_draw_funcs_t* funcs;
 };
 
@@ -92,11 +95,14 @@ int16_t clampToInt16(hb_position_t v) {
 }  // namespace
 
 void FillGlyphOutlines(const HarfBuzzFont& font, bool reverseContours, std::vector<GLYPH>& glyphs) {
-    const DrawFuncs draw;
+    // A font made without the library has no outlines to draw.
+    if (font.library == nullptr) return;
+    const HarfBuzzLibrary& hb = *font.library;
+    const DrawFuncs draw(hb);
     for (size_t g = 0; g < glyphs.size(); ++g) {
         GLYPH& glyph = glyphs[g];
         OutlinePen pen;
-        hb_font_get_glyph_shape(font.font, static_cast<hb_codepoint_t>(g), draw.funcs, &pen);
+        hb.fonts.glyphShape(font.font, static_cast<hb_codepoint_t>(g), draw.funcs, &pen);
         pen.closePath();
         // As for a TrueType glyph, an outline whose contours or points the 16-bit counts cannot
         // number is not kept.
@@ -108,7 +114,7 @@ void FillGlyphOutlines(const HarfBuzzFont& font, bool reverseContours, std::vect
         glyph.contours = std::move(pen.contours);
         glyph.numberOfContours = static_cast<int16_t>(glyph.contours.size());
         hb_glyph_extents_t extents{};
-        if (glyph.numberOfContours > 0 && hb_font_get_glyph_extents(font.font, static_cast<hb_codepoint_t>(g), &extents)) {
+        if (glyph.numberOfContours > 0 && hb.fonts.glyphExtents(font.font, static_cast<hb_codepoint_t>(g), &extents)) {
             glyph.xMin = clampToInt16(extents.x_bearing);
             glyph.yMax = clampToInt16(extents.y_bearing);
             glyph.xMax = clampToInt16(extents.x_bearing + extents.width);
@@ -120,9 +126,10 @@ void FillGlyphOutlines(const HarfBuzzFont& font, bool reverseContours, std::vect
 }
 
 void FillGlyphMetrics(const HarfBuzzFont& font, std::vector<GLYPH>& glyphs) {
+    if (font.library == nullptr) return;
     for (size_t g = 0; g < glyphs.size(); ++g) {
         GLYPH& glyph = glyphs[g];
-        const hb_position_t advance = hb_font_get_glyph_h_advance(font.font, static_cast<hb_codepoint_t>(g));
+        const hb_position_t advance = font.library->fonts.glyphAdvance(font.font, static_cast<hb_codepoint_t>(g));
         glyph.advanceWidth = static_cast<uint16_t>(std::clamp<hb_position_t>(advance, 0, 0xFFFF));
         glyph.leftSideBearing = glyph.xMin;
         const int rsb = int{glyph.advanceWidth} - glyph.leftSideBearing - glyph.xMax + glyph.xMin;

@@ -380,10 +380,12 @@ constexpr Keyword KEYWORDS[] = {
     {"script",
      [](const std::string& v, AmbrelOptions& o) { return IsScriptTag(v) && setText(v, o.script); }},
     {"text-language", textOf<&O::textLanguage>},
+    // Without HarfBuzz the list cannot be read: it is kept as written, unused, since a run that
+    // shapes stops on the missing library before it lays out any text.
     {"features",
      [](const std::string& v, AmbrelOptions& o) {
          std::vector<hb_feature_t> features;
-         return ReadFeatures(v, features) && setText(v, o.features);
+         return (!CanReadFeatures() || ReadFeatures(v, features)) && setText(v, o.features);
      }},
 };
 const Keyword* findKeyword(const std::string& name) {

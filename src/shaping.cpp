@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 
+#include "text_libraries.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -19,8 +21,10 @@ public:
     hb_script_t script = HB_SCRIPT_INVALID;
 };
 
-// The bidirectional levels of the line, grouped into runs of one level in logical order.
-std::vector<Run> levelRuns(const uint32_t* text, size_t length, uint16_t direction) {
+// The bidirectional levels of the line, grouped into runs of one level in logical order;
+// `fribidi` is only asked with the automatic direction.
+std::vector<Run> levelRuns(const FriBidiLibrary* fribidi, const uint32_t* text, size_t length,
+                           uint16_t direction) {
     std::vector<Run> runs;
     if (length == 0) return runs;
     if (direction != DIRECTION_AUTO) {
@@ -33,11 +37,10 @@ std::vector<Run> levelRuns(const uint32_t* text, size_t length, uint16_t directi
     std::vector<FriBidiCharType> types(length);
     std::vector<FriBidiBracketType> brackets(length);
     std::vector<FriBidiLevel> levels(length);
-    fribidi_get_bidi_types(text, count, types.data());
-    fribidi_get_bracket_types(text, count, types.data(), brackets.data());
+    fribidi->bidiTypes(text, count, types.data());
+    fribidi->bracketTypes(text, count, types.data(), brackets.data());
     FriBidiParType base = FRIBIDI_PAR_ON;
-    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), count, &base,
-                                            levels.data()) == 0) {
+    if (fribidi->embeddingLevels(types.data(), brackets.data(), count, &base, levels.data()) == 0) {
         throw std::bad_alloc();
     }
     for (size_t i = 0; i < length; ++i) {
@@ -53,14 +56,14 @@ std::vector<Run> levelRuns(const uint32_t* text, size_t length, uint16_t directi
 // Splits each run where the script changes. Characters of no script of their own (common and
 // inherited ones: spaces, digits, punctuation, combining marks) stay with the run they are in;
 // at a run's start they take the script that follows.
-std::vector<Run> scriptRuns(const uint32_t* text, const std::vector<Run>& runs) {
-    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+std::vector<Run> scriptRuns(const HarfBuzzLibrary& hb, const uint32_t* text, const std::vector<Run>& runs) {
+    hb_unicode_funcs_t* unicode = hb.unicode.defaultFuncs();
     std::vector<Run> split;
     for (const Run& run : runs) {
         Run current = run;
         current.end = run.begin;
         for (size_t i = run.begin; i < run.end; ++i) {
-            const hb_script_t script = hb_unicode_script(unicode, text[i]);
+            const hb_script_t script = hb.unicode.script(unicode, text[i]);
             const bool ownScript = script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED &&
                                    script != HB_SCRIPT_UNKNOWN;
             if (ownScript && current.script == HB_SCRIPT_INVALID) {
@@ -107,11 +110,13 @@ void reorderRuns(std::vector<Run>& runs) {
 
 class BufferOwner {
 public:
-    hb_buffer_t* buffer = hb_buffer_create();
-    ~BufferOwner() { hb_buffer_destroy(buffer); }
-    BufferOwner() = default;
+    explicit BufferOwner(const HarfBuzzLibrary& library) : hb(library), buffer(hb.buffers.create()) {}
+    ~BufferOwner() { hb.buffers.destroy(buffer); }
     BufferOwner(const BufferOwner&) = delete;
     BufferOwner& operator=(const BufferOwner&) = delete;
+
+    const HarfBuzzLibrary& hb;
+    hb_buffer_t* buffer;
 };
 
 hb_direction_t runDirection(const Run& run, uint16_t direction) {
@@ -130,24 +135,24 @@ uint32_t clusterLength(const std::vector<uint32_t>& sortedClusters, uint32_t clu
 }
 
 // Shapes one run with the whole line as context and appends its glyphs at the pen.
-void shapeRun(hb_font_t* font, const uint32_t* text, size_t length, const Run& run,
-              const ShapingSettings& settings, int64_t& penX, int64_t& penY,
+void shapeRun(const HarfBuzzLibrary& hb, hb_font_t* font, const uint32_t* text, size_t length,
+              const Run& run, const ShapingSettings& settings, int64_t& penX, int64_t& penY,
               std::vector<ShapedGlyph>& glyphs) {
-    BufferOwner owner;
+    BufferOwner owner(hb);
     hb_buffer_t* buffer = owner.buffer;
-    hb_buffer_add_utf32(buffer, text, static_cast<int>(length), static_cast<unsigned>(run.begin),
+    hb.buffers.addUtf32(buffer, text, static_cast<int>(length), static_cast<unsigned>(run.begin),
                         static_cast<int>(run.end - run.begin));
-    hb_buffer_set_direction(buffer, runDirection(run, settings.direction));
-    hb_buffer_set_script(buffer,
+    hb.buffers.setDirection(buffer, runDirection(run, settings.direction));
+    hb.buffers.setScript(buffer,
                          settings.script != HB_SCRIPT_INVALID ? settings.script : run.script);
-    if (settings.language != HB_LANGUAGE_INVALID) hb_buffer_set_language(buffer, settings.language);
-    hb_shape(font, buffer, settings.features.data(),
+    if (settings.language != HB_LANGUAGE_INVALID) hb.buffers.setLanguage(buffer, settings.language);
+    hb.shape(font, buffer, settings.features.data(),
              static_cast<unsigned>(settings.features.size()));
-    if (!hb_buffer_allocation_successful(buffer)) throw std::bad_alloc();
+    if (!hb.buffers.allocationSuccessful(buffer)) throw std::bad_alloc();
 
     unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    const hb_glyph_info_t* infos = hb.buffers.glyphInfos(buffer, &count);
+    const hb_glyph_position_t* positions = hb.buffers.glyphPositions(buffer, &count);
     std::vector<uint32_t> clusters(count);
     for (unsigned i = 0; i < count; ++i) clusters[i] = infos[i].cluster;
     std::sort(clusters.begin(), clusters.end());
@@ -169,30 +174,48 @@ void shapeRun(hb_font_t* font, const uint32_t* text, size_t length, const Run& r
 
 }  // namespace
 
-ShapingFont::~ShapingFont() { hb_font_destroy(font); }
+ShapingFont::~ShapingFont() {
+    // A font is only made once the library is loaded.
+    if (font != nullptr) LoadedHarfBuzz()->fonts.destroy(font);
+}
 
-// The one place where shaping gets its HarfBuzz font.
+// The one place where shaping gets its HarfBuzz font, and so where a run that shapes finds
+// whether it has HarfBuzz.
 uint16_t OpenShapingFont(const TTFont& font, ShapingFont& shapingFont) {
+    std::string problem;
+    const HarfBuzzLibrary* hb = SystemHarfBuzz(problem);
+    if (hb == nullptr) {
+        PrintLibraryFailure("HarfBuzz", "shapes text", problem);
+        return ERR_OPEN_FAILED;
+    }
     std::shared_ptr<HarfBuzzFont> source = font.harfBuzz;
     if (!source) source = std::make_shared<HarfBuzzFont>(font.filePath, font.face.index);
     // A file HarfBuzz cannot read gives an empty face: every character then shapes to glyph 0
     // and is named as missing, as with a font that lacks it.
     if (source->font == nullptr) return ERR_OPEN_FAILED;
-    hb_font_t* scaled = hb_font_create_sub_font(source->font);
-    hb_font_set_scale(scaled, font.unitsPerEm, font.unitsPerEm);
-    hb_font_destroy(shapingFont.font);
+    hb_font_t* scaled = hb->fonts.createSubFont(source->font);
+    hb->fonts.setScale(scaled, font.unitsPerEm, font.unitsPerEm);
+    if (shapingFont.font != nullptr) hb->fonts.destroy(shapingFont.font);
     shapingFont.font = scaled;
     shapingFont.source = std::move(source);
     return ERR_NONE;
 }
 
+bool CanReadFeatures() {
+    std::string problem;
+    return SystemHarfBuzz(problem) != nullptr;
+}
+
 bool ReadFeatures(const std::string& text, std::vector<hb_feature_t>& features) {
+    std::string problem;
+    const HarfBuzzLibrary* hb = SystemHarfBuzz(problem);
+    if (hb == nullptr) return false;
     std::vector<hb_feature_t> read;
     for (size_t begin = 0; begin <= text.size();) {
         const size_t end = std::min(text.find(',', begin), text.size());
         hb_feature_t feature;
         const std::string item = text.substr(begin, end - begin);
-        if (!hb_feature_from_string(item.c_str(), static_cast<int>(item.size()), &feature)) {
+        if (!hb->strings.feature(item.c_str(), static_cast<int>(item.size()), &feature)) {
             return false;
         }
         read.push_back(feature);
@@ -213,11 +236,13 @@ bool IsScriptTag(const std::string& text) {
 ShapingSettings ReadShapingSettings(const AmbrelOptions& options) {
     ShapingSettings settings;
     settings.direction = options.direction;
+    const HarfBuzzLibrary* hb = LoadedHarfBuzz();
+    if (hb == nullptr) return settings;
     if (!options.script.empty()) {
-        settings.script = hb_script_from_string(options.script.c_str(), -1);
+        settings.script = hb->strings.script(options.script.c_str(), -1);
     }
     if (!options.textLanguage.empty()) {
-        settings.language = hb_language_from_string(options.textLanguage.c_str(), -1);
+        settings.language = hb->strings.language(options.textLanguage.c_str(), -1);
     }
     if (!options.features.empty()) ReadFeatures(options.features, settings.features);
     return settings;
@@ -225,13 +250,25 @@ ShapingSettings ReadShapingSettings(const AmbrelOptions& options) {
 
 uint16_t ShapeLine(hb_font_t* font, const uint32_t* text, size_t length,
                    const ShapingSettings& settings, std::vector<ShapedGlyph>& glyphs) {
+    // A font to shape with comes from the library, which is then loaded.
+    const HarfBuzzLibrary* hb = LoadedHarfBuzz();
+    if (hb == nullptr) return ERR_OPEN_FAILED;
+    const FriBidiLibrary* fribidi = nullptr;
+    if (settings.direction == DIRECTION_AUTO && length > 0) {
+        std::string problem;
+        fribidi = SystemFriBidi(problem);
+        if (fribidi == nullptr) {
+            PrintLibraryFailure("FriBidi", "orders the directions of shaped text", problem);
+            return ERR_OPEN_FAILED;
+        }
+    }
     try {
-        std::vector<Run> runs = levelRuns(text, length, settings.direction);
-        if (settings.script == HB_SCRIPT_INVALID) runs = scriptRuns(text, runs);
+        std::vector<Run> runs = levelRuns(fribidi, text, length, settings.direction);
+        if (settings.script == HB_SCRIPT_INVALID) runs = scriptRuns(*hb, text, runs);
         reorderRuns(runs);
         int64_t penX = 0;
         int64_t penY = 0;
-        for (const Run& run : runs) shapeRun(font, text, length, run, settings, penX, penY, glyphs);
+        for (const Run& run : runs) shapeRun(*hb, font, text, length, run, settings, penX, penY, glyphs);
     } catch (const std::bad_alloc&) {
         return ERR_OUT_OF_MEMORY;
     }
@@ -239,8 +276,9 @@ uint16_t ShapeLine(hb_font_t* font, const uint32_t* text, size_t length,
 }
 
 bool FontHasGlyph(hb_font_t* font, uint32_t code) {
+    const HarfBuzzLibrary* hb = LoadedHarfBuzz();
     hb_codepoint_t glyph = 0;
-    return hb_font_get_nominal_glyph(font, code, &glyph) && glyph != 0;
+    return hb != nullptr && hb->fonts.nominalGlyph(font, code, &glyph) && glyph != 0;
 }
 
 bool DrawsNothing(uint32_t code) {

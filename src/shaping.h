@@ -29,7 +29,8 @@ public:
 };
 
 // Takes the font reader's own HarfBuzz face when it has one (CFF outlines, variation settings),
-// else opens the same file and face in HarfBuzz. Returns ERR_NONE or ERR_OPEN_FAILED.
+// else opens the same file and face in HarfBuzz. Returns ERR_NONE or ERR_OPEN_FAILED (also when
+// HarfBuzz cannot be loaded, after the message saying so).
 uint16_t OpenShapingFont(const TTFont& font, ShapingFont& shapingFont);
 
 // The settings of shaping that the options give: direction, script, language and features.
@@ -41,8 +42,10 @@ public:
     std::vector<hb_feature_t> features;
 };
 
+// Whether HarfBuzz, which reads feature lists, can be loaded (loading it on the first call).
+bool CanReadFeatures();
 // Reads a comma-separated HarfBuzz feature list ("-liga,+smcp,kern=0"); false when an item is
-// not a feature.
+// not a feature, or when HarfBuzz cannot be loaded.
 bool ReadFeatures(const std::string& text, std::vector<hb_feature_t>& features);
 // Whether `text` is an ISO 15924 script tag (four letters).
 bool IsScriptTag(const std::string& text);
@@ -64,8 +67,9 @@ public:
 // Shapes the characters text[0..length) of one line (no line breaks inside) in visual order:
 // with the automatic direction, FriBidi finds the levels, each run of one level and one script
 // is shaped on its own (with the whole line as context) and the runs are reordered; an explicit
-// direction shapes the line as runs of one script in that direction. Returns ERR_NONE or
-// ERR_OUT_OF_MEMORY.
+// direction shapes the line as runs of one script in that direction. Returns ERR_NONE,
+// ERR_OUT_OF_MEMORY or ERR_OPEN_FAILED (the automatic direction without FriBidi, after the
+// message saying so).
 uint16_t ShapeLine(hb_font_t* font, const uint32_t* text, size_t length,
                    const ShapingSettings& settings, std::vector<ShapedGlyph>& glyphs);
 
