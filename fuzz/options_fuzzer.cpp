@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "generate.h"
+#include "layout.h"
 #include "parse.h"
 #include "text_input.h"
 #include "support/font_builder.h"
@@ -74,9 +75,31 @@ FixtureFonts& fixtureFonts() {
 }
 
 // The settings generation is bounded by here: curves are cut into at most this many pieces
-// each, and at most this many characters are generated.
+// each, at most MAX_LAID_OUT_CHARACTERS of the text are laid out and the first
+// MAX_BUILT_CHARACTERS of them built into solids.
+//
+// Every word is parsed and checked on the whole input before any bound applies, and the text is
+// laid out (lines, tracking, kerning, shaping and bidi order) up to the first bound; only the
+// solids built afterwards come from a shorter text. The fixture font has three glyphs (the
+// space, the letter and the missing glyph), so four characters hold any pair of them and a line
+// break, and everything a longer text builds is the same glyphs again at other pens. Each solid
+// of a bevelled letter takes several milliseconds in the sanitized build (a cut that vanishes
+// the letter is offset and triangulated at many depths), so a corpus that drifts toward long
+// bevelled strings would otherwise run a few inputs a second.
 constexpr uint16_t MAX_RESOLUTION = 64;
-constexpr size_t MAX_CHARACTERS = 512;
+constexpr size_t MAX_LAID_OUT_CHARACTERS = 512;
+constexpr size_t MAX_BUILT_CHARACTERS = 4;
+
+// Keeps the first `most` characters of the string: its codes, and its UTF-8 text cut where
+// layout's decoder finds the next character starting.
+void keepCharacters(AmbrelOptions& options, size_t most) {
+    if (options.stringCodes.size() > most) options.stringCodes.resize(most);
+    size_t end = 0;
+    uint32_t code = 0;
+    for (size_t kept = 0; kept < most && end < options.stringText.size(); ++kept)
+        DecodeUtf8(options.stringText, end, code);
+    options.stringText.resize(end);
+}
 
 bool holdsWord(const std::string& text, const char* word) {
     std::string lower = text;
@@ -155,13 +178,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Any count of threads but one builds on workers; two of them show every path of that.
     if (options.threads != 1) options.threads = 2;
     if (options.resolution > MAX_RESOLUTION) options.resolution = MAX_RESOLUTION;
-    if (options.stringCodes.size() > MAX_CHARACTERS) options.stringCodes.resize(MAX_CHARACTERS);
-    if (options.stringText.size() > MAX_CHARACTERS) options.stringText.resize(MAX_CHARACTERS);
-    TTFont& font = options.mapType == MS ? fixtureFonts().microsoft : fixtureFonts().macintosh;
     // Names and textures are written as they are; a number check needs them to hold none.
     for (const std::string* text : {&options.objectName, &options.frontFaceTexture, &options.backFaceTexture,
                                     &options.frontBevelTexture, &options.backBevelTexture, &options.sideTexture})
         if (holdsWord(*text, "nan") || holdsWord(*text, "inf")) return 0;
+    TTFont& font = options.mapType == MS ? fixtureFonts().microsoft : fixtureFonts().macintosh;
+    keepCharacters(options, MAX_LAID_OUT_CHARACTERS);
+    if (options.stringLength() > MAX_BUILT_CHARACTERS) {
+        TextLayout layout;
+        LayoutText(font, options, layout);
+        keepCharacters(options, MAX_BUILT_CHARACTERS);
+    }
     fuzz::generateAndCheck(font, options);
     return 0;
 }
