@@ -735,7 +735,8 @@ public:
     // resolved composite points could ever refuse a composite.
     bool censusTaken = false;
     bool budgetMayBind = false;
-    std::map<uint16_t, CompositeDescription> composites;  // the description of every composite glyph
+    // The description of every composite glyph, by increasing glyph index.
+    std::vector<std::pair<uint16_t, CompositeDescription>> composites;
     std::vector<uint8_t> heights;
     std::vector<bool> usedAsComponent;
     // Per composite: whether it was resolved into contours; and the unrounded outlines of those
@@ -751,6 +752,17 @@ namespace {
 constexpr uint8_t OUTCOME_PENDING = 0;
 constexpr uint8_t OUTCOME_RESOLVED = 1;
 constexpr uint8_t OUTCOME_FAILED = 2;
+
+// Where composite g lies in the census's list (g must be a composite).
+size_t compositePosition(const GlyphDecoder& d, uint32_t g) {
+    const auto at = std::lower_bound(d.composites.begin(), d.composites.end(), g,
+                                     [](const std::pair<uint16_t, CompositeDescription>& c, uint32_t glyph) { return c.first < glyph; });
+    return static_cast<size_t>(at - d.composites.begin());
+}
+
+const CompositeDescription& describedComposite(const GlyphDecoder& d, uint32_t g) {
+    return d.composites[compositePosition(d, g)].second;
+}
 
 uint32_t locationOf(const GlyphDecoder& d, uint32_t g) {
     if (g < d.locations.size()) return d.locations[g];
@@ -890,28 +902,29 @@ void takeCensus(GlyphDecoder& d) {
         const int16_t numberOfContours = data.s16();
         data.skip(8);  // the box
         if (numberOfContours >= 0) continue;
-        CompositeDescription& composite = d.composites[static_cast<uint16_t>(g)];
+        d.composites.emplace_back(static_cast<uint16_t>(g), CompositeDescription());
+        CompositeDescription& composite = d.composites.back().second;
         const bool readable = data.ok() && extentKnown && decodeComponents(data, d.numGlyphs, composite.components);
         composite.kind = readable ? CompositeKind::READABLE : CompositeKind::DAMAGED;
         if (!readable) composite.components.clear();
         listed.push_back(g);
     }
-    d.heights = nestingHeights(d.numGlyphs, listed, [&d](uint32_t g) -> const CompositeDescription& {
-        return d.composites.find(static_cast<uint16_t>(g))->second;
-    });
+    d.heights = nestingHeights(d.numGlyphs, listed,
+                               [&d](uint32_t g) -> const CompositeDescription& { return describedComposite(d, g); });
     d.usedAsComponent.assign(d.numGlyphs, false);
     for (const auto& composite : d.composites)
         for (const Component& c : composite.second.components) d.usedAsComponent[c.glyphIndex] = true;
     // Each composite's components have their bounds before it (a composite that uses an
     // unresolvable one is unresolvable).
-    std::map<uint32_t, uint64_t> bound;
+    std::vector<uint64_t> bound(d.composites.size(), 0);  // by position in the census's list
     uint64_t total = 0;
     for (uint32_t g : resolvableByHeight(listed, d.heights)) {
         uint64_t sum = 0;
-        for (const Component& c : d.composites.find(static_cast<uint16_t>(g))->second.components)
-            sum += d.heights[c.glyphIndex] == 0 ? simpleGlyphBound(d, c.glyphIndex) : bound[c.glyphIndex];
-        bound[g] = std::min<uint64_t>(sum, MAX_GLYPH_POINTS);
-        total += bound[g];
+        const size_t at = compositePosition(d, g);
+        for (const Component& c : d.composites[at].second.components)
+            sum += d.heights[c.glyphIndex] == 0 ? simpleGlyphBound(d, c.glyphIndex) : bound[compositePosition(d, c.glyphIndex)];
+        bound[at] = std::min<uint64_t>(sum, MAX_GLYPH_POINTS);
+        total += bound[at];
     }
     d.budgetMayBind = total > MAX_COMPOSITE_POINTS_IN_FONT;
     d.outcome.assign(d.numGlyphs, OUTCOME_PENDING);
@@ -1046,7 +1059,7 @@ void resolveOnItsOwn(const GlyphTable& table, uint16_t g, GLYPH& record) {
         d.outcome[g] = OUTCOME_FAILED;
         return;
     }
-    const std::vector<Component>& components = d.composites.find(g)->second.components;
+    const std::vector<Component>& components = describedComposite(d, g).components;
     for (const Component& c : components) table.ensure(c.glyphIndex);
     for (const Component& c : components) {
         if (d.heights[c.glyphIndex] != 0 && d.outcome[c.glyphIndex] != OUTCOME_RESOLVED) {
