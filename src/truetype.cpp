@@ -1029,10 +1029,6 @@ GLYPH& slotOf(std::vector<std::unique_ptr<GlyphPage>>& pages, size_t count, size
     return page->records[glyph % GLYPH_PAGE_SIZE];
 }
 
-}  // namespace
-
-namespace {
-
 // When the budget may refuse composites, as the whole-font pass meets them: that pass decides
 // every composite still waiting, and the components it decodes on the way (records already
 // decoded are simple glyphs or damaged composites, the same in both). `glyph` is the composite

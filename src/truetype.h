@@ -97,7 +97,7 @@ public:
     // The glyph data still to be decoded from; null when every record is final.
     mutable std::unique_ptr<GlyphDecoder> decoder;
 
-    // The record of `glyph` (below size()), decoded first if it waits.
+    // The record of `glyph` (below size()) in a table that has a decoder, decoded first if it waits.
     GLYPH& ensure(size_t glyph) const;
 };
 
