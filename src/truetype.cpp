@@ -1504,9 +1504,10 @@ void TTFont::processIndexToLocationTable() {
     // The entries that lie past the stored bytes all read as 0xFF bytes.
     glyphLocations.assign(entries, longOffsets ? 0xFFFFFFFF : uint32_t{0xFFFF} * 2);
     const uint64_t entrySize = longOffsets ? 4 : 2;
-    storedLocations = 0;
-    for (uint64_t i = 0; i < entries && offset + i * entrySize < heldSize(); ++i, ++storedLocations)
-        glyphLocations[i] = longOffsets ? loca.u32() : uint32_t{loca.u16()} * 2;
+    uint64_t stored = 0;
+    for (; stored < entries && offset + stored * entrySize < heldSize(); ++stored)
+        glyphLocations[stored] = longOffsets ? loca.u32() : uint32_t{loca.u16()} * 2;
+    storedLocations = static_cast<size_t>(stored);
     status = ERR_NONE;
 }
 
