@@ -4,6 +4,7 @@
 #include "harfbuzz_outline.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -507,20 +508,21 @@ std::vector<uint8_t> nestingHeights(size_t count, const std::vector<uint32_t>& c
     struct Visit {
         size_t glyph;
         size_t nextComponent;
+        const std::vector<Component>* components;
     };
     std::vector<Visit> stack;
     for (uint32_t root : composites) {
         if (heights[root] != HEIGHT_UNKNOWN) continue;
         heights[root] = HEIGHT_IN_PROGRESS;
-        stack.push_back({root, 0});
+        stack.push_back({root, 0, &describe(root).components});
         while (!stack.empty()) {
             Visit& top = stack.back();
-            const std::vector<Component>& components = describe(static_cast<uint32_t>(top.glyph)).components;
+            const std::vector<Component>& components = *top.components;
             if (top.nextComponent < components.size()) {
                 const uint16_t child = components[top.nextComponent++].glyphIndex;
                 if (heights[child] == HEIGHT_UNKNOWN) {
                     heights[child] = HEIGHT_IN_PROGRESS;
-                    stack.push_back({child, 0});
+                    stack.push_back({child, 0, &describe(child).components});
                 }
                 continue;
             }
@@ -625,9 +627,10 @@ bool placeComponent(Outline& part, const Component& c, const Outline& parent) {
 // The outline of a composite from its components' outlines: those of composites already
 // resolved (`resolved`) and those of the simple glyphs. Fails when a component is unresolved,
 // a matched point does not exist, or the result exceeds the glyph's or the font's point budget.
-// `resolvedOutline(g)` answers the kept outline of composite g, or null for a glyph that is none.
-template <typename ResolvedOutline>
-std::optional<Outline> resolveComposite(const std::vector<Component>& components, const std::vector<GLYPH>& glyphs,
+// `resolvedOutline(g)` answers the kept outline of composite g, or null for a glyph that is none;
+// `glyphs[g]` answers the record of a component that is no composite.
+template <typename Glyphs, typename ResolvedOutline>
+std::optional<Outline> resolveComposite(const std::vector<Component>& components, const Glyphs& glyphs,
                                         const ResolvedOutline& resolvedOutline, size_t& fontPoints) {
     Outline whole;
     for (const Component& c : components) {
@@ -716,8 +719,10 @@ class GlyphDecoder {
 public:
     std::shared_ptr<const void> owner;
     ByteImage image;
-    // The glyph locations as the loca step read them: numGlyphs + 1 offsets into glyf.
+    // The glyph locations as the loca step read them: numGlyphs + 1 offsets into glyf, of which
+    // only those read from stored bytes are held; every one after them is `unstoredLocation`.
     std::vector<uint32_t> locations;
+    uint32_t unstoredLocation = 0;
     uint64_t glyfOffset = 0;
     uint64_t glyfLength = 0;
     uint64_t hmtxOffset = 0;
@@ -730,7 +735,8 @@ public:
     // resolved composite points could ever refuse a composite.
     bool censusTaken = false;
     bool budgetMayBind = false;
-    std::map<uint16_t, CompositeDescription> composites;  // the description of every composite glyph
+    // The description of every composite glyph, by increasing glyph index.
+    std::vector<std::pair<uint16_t, CompositeDescription>> composites;
     std::vector<uint8_t> heights;
     std::vector<bool> usedAsComponent;
     // Per composite: whether it was resolved into contours; and the unrounded outlines of those
@@ -747,7 +753,21 @@ constexpr uint8_t OUTCOME_PENDING = 0;
 constexpr uint8_t OUTCOME_RESOLVED = 1;
 constexpr uint8_t OUTCOME_FAILED = 2;
 
-uint32_t locationOf(const GlyphDecoder& d, uint32_t g) { return g < d.locations.size() ? d.locations[g] : 0; }
+// Where composite g lies in the census's list (g must be a composite).
+size_t compositePosition(const GlyphDecoder& d, uint32_t g) {
+    const auto at = std::lower_bound(d.composites.begin(), d.composites.end(), g,
+                                     [](const std::pair<uint16_t, CompositeDescription>& c, uint32_t glyph) { return c.first < glyph; });
+    return static_cast<size_t>(at - d.composites.begin());
+}
+
+const CompositeDescription& describedComposite(const GlyphDecoder& d, uint32_t g) {
+    return d.composites[compositePosition(d, g)].second;
+}
+
+uint32_t locationOf(const GlyphDecoder& d, uint32_t g) {
+    if (g < d.locations.size()) return d.locations[g];
+    return g <= d.numGlyphs ? d.unstoredLocation : 0;
+}
 
 // The bytes of glyph g's description. Locations out of order or past the table leave the
 // glyph's extent unknown: its header is read where the table holds it, its outline is not.
@@ -820,23 +840,29 @@ std::vector<GLYPH> decodeAll(const GlyphDecoder& d) {
 
 // The whole-font pass for the composites, after the census: every composite gets the record
 // decodeAll gives it, and besides them only the glyphs they use as components are decoded (the
-// other glyphs' records do not depend on the pass). Those decoded are listed in `decided`.
+// other glyphs' records do not depend on the pass). The glyphs decoded are listed in increasing
+// order in `decided`, and the pass holds them alone: the record of decided[k] is the k-th one
+// returned. Renumbering keeps the order of the glyphs, so the composites are resolved in the
+// order, and so within the budget, of the pass over every glyph.
 std::vector<GLYPH> decodeComposites(const GlyphDecoder& d, std::vector<uint32_t>& decided) {
-    std::vector<uint8_t> needed(d.numGlyphs, 0);
+    decided.clear();
     for (const auto& composite : d.composites) {
-        needed[composite.first] = 1;
-        for (const Component& c : composite.second.components) needed[c.glyphIndex] = 1;
+        decided.push_back(composite.first);
+        for (const Component& c : composite.second.components) decided.push_back(c.glyphIndex);
     }
-    std::vector<GLYPH> glyphs(d.numGlyphs);
-    std::vector<CompositeDescription> composites(d.numGlyphs);
+    std::sort(decided.begin(), decided.end());
+    decided.erase(std::unique(decided.begin(), decided.end()), decided.end());
+    std::vector<GLYPH> glyphs(decided.size());
+    std::vector<CompositeDescription> composites(decided.size());
     GlyphScratch scratch;
-    for (uint32_t g = 0; g < d.numGlyphs; ++g) {
-        if (!needed[g]) continue;
-        decodeGlyph(d, g, glyphs[g], composites[g], scratch);
-        decided.push_back(g);
+    for (size_t k = 0; k < decided.size(); ++k) {
+        decodeGlyph(d, decided[k], glyphs[k], composites[k], scratch);
+        // The components are those the census read, all of them decided.
+        for (Component& c : composites[k].components)
+            c.glyphIndex = static_cast<uint16_t>(std::lower_bound(decided.begin(), decided.end(), c.glyphIndex) - decided.begin());
     }
     resolveComposites(glyphs, composites);
-    for (uint32_t g : decided) applyMetrics(d, g, glyphs[g]);
+    for (size_t k = 0; k < decided.size(); ++k) applyMetrics(d, decided[k], glyphs[k]);
     return glyphs;
 }
 
@@ -864,39 +890,41 @@ void takeCensus(GlyphDecoder& d) {
     d.composites.clear();
     std::vector<uint32_t> listed;  // the composites, in increasing order
     // Fonts that claim many glyphs are mostly empty ones: those are passed over by the locations
-    // alone (the decoder holds numGlyphs + 1 of them).
+    // alone. A glyph past the stored locations starts and ends at the same unstored one: it is
+    // empty, and so is every glyph after it.
     const uint32_t* location = d.locations.data();
-    const size_t located = d.locations.empty() ? 0 : d.locations.size() - 1;
-    for (uint32_t g = 0; g < d.numGlyphs; ++g) {
-        if (g < located ? location[g] == location[g + 1] : locationOf(d, g) == locationOf(d, g + 1)) continue;
+    const size_t stored = d.locations.size();
+    for (uint32_t g = 0; g < d.numGlyphs && g < stored; ++g) {
+        if (g + 1 < stored ? location[g] == location[g + 1] : location[g] == d.unstoredLocation) continue;
         bool empty = false, extentKnown = false;
         Cursor data = glyphData(d, g, empty, extentKnown);
         if (empty) continue;
         const int16_t numberOfContours = data.s16();
         data.skip(8);  // the box
         if (numberOfContours >= 0) continue;
-        CompositeDescription& composite = d.composites[static_cast<uint16_t>(g)];
+        d.composites.emplace_back(static_cast<uint16_t>(g), CompositeDescription());
+        CompositeDescription& composite = d.composites.back().second;
         const bool readable = data.ok() && extentKnown && decodeComponents(data, d.numGlyphs, composite.components);
         composite.kind = readable ? CompositeKind::READABLE : CompositeKind::DAMAGED;
         if (!readable) composite.components.clear();
         listed.push_back(g);
     }
-    d.heights = nestingHeights(d.numGlyphs, listed, [&d](uint32_t g) -> const CompositeDescription& {
-        return d.composites.find(static_cast<uint16_t>(g))->second;
-    });
+    d.heights = nestingHeights(d.numGlyphs, listed,
+                               [&d](uint32_t g) -> const CompositeDescription& { return describedComposite(d, g); });
     d.usedAsComponent.assign(d.numGlyphs, false);
     for (const auto& composite : d.composites)
         for (const Component& c : composite.second.components) d.usedAsComponent[c.glyphIndex] = true;
     // Each composite's components have their bounds before it (a composite that uses an
     // unresolvable one is unresolvable).
-    std::map<uint32_t, uint64_t> bound;
+    std::vector<uint64_t> bound(d.composites.size(), 0);  // by position in the census's list
     uint64_t total = 0;
     for (uint32_t g : resolvableByHeight(listed, d.heights)) {
         uint64_t sum = 0;
-        for (const Component& c : d.composites.find(static_cast<uint16_t>(g))->second.components)
-            sum += d.heights[c.glyphIndex] == 0 ? simpleGlyphBound(d, c.glyphIndex) : bound[c.glyphIndex];
-        bound[g] = std::min<uint64_t>(sum, MAX_GLYPH_POINTS);
-        total += bound[g];
+        const size_t at = compositePosition(d, g);
+        for (const Component& c : d.composites[at].second.components)
+            sum += d.heights[c.glyphIndex] == 0 ? simpleGlyphBound(d, c.glyphIndex) : bound[compositePosition(d, c.glyphIndex)];
+        bound[at] = std::min<uint64_t>(sum, MAX_GLYPH_POINTS);
+        total += bound[at];
     }
     d.budgetMayBind = total > MAX_COMPOSITE_POINTS_IN_FONT;
     d.outcome.assign(d.numGlyphs, OUTCOME_PENDING);
@@ -906,8 +934,37 @@ void takeCensus(GlyphDecoder& d) {
 
 // ---- The glyph table -------------------------------------------------------------------------
 
+namespace {
+
+// Records are allocated for this many consecutive glyphs at a time (a page of about 2.5 kB):
+// the glyphs a text uses lie close together in most fonts, and a font that claims 65535 glyphs
+// needs a list of only 1024 page pointers.
+constexpr size_t GLYPH_PAGE_SIZE = 64;
+
+}  // namespace
+
+// The records of GLYPH_PAGE_SIZE consecutive glyphs, and which of them are decoded.
+class GlyphPage {
+public:
+    std::array<GLYPH, GLYPH_PAGE_SIZE> records;
+    std::array<uint8_t, GLYPH_PAGE_SIZE> decoded{};
+};
+
+namespace {
+
+std::vector<std::unique_ptr<GlyphPage>> copyPages(const std::vector<std::unique_ptr<GlyphPage>>& pages) {
+    std::vector<std::unique_ptr<GlyphPage>> copy(pages.size());
+    for (size_t p = 0; p < pages.size(); ++p)
+        if (pages[p]) copy[p] = std::make_unique<GlyphPage>(*pages[p]);
+    return copy;
+}
+
+}  // namespace
+
+GlyphTable::GlyphTable() = default;
+
 GlyphTable::GlyphTable(const GlyphTable& other)
-    : records(other.records), decoded(other.decoded),
+    : records(other.records), pages(copyPages(other.pages)),
       decoder(other.decoder ? std::make_unique<GlyphDecoder>(*other.decoder) : nullptr) {}
 
 GlyphTable::GlyphTable(GlyphTable&&) noexcept = default;
@@ -915,7 +972,7 @@ GlyphTable::GlyphTable(GlyphTable&&) noexcept = default;
 GlyphTable& GlyphTable::operator=(const GlyphTable& other) {
     if (this != &other) {
         records = other.records;
-        decoded = other.decoded;
+        pages = copyPages(other.pages);
         decoder = other.decoder ? std::make_unique<GlyphDecoder>(*other.decoder) : nullptr;
     }
     return *this;
@@ -927,7 +984,7 @@ GlyphTable::~GlyphTable() = default;
 
 GlyphTable& GlyphTable::operator=(std::vector<GLYPH> plain) {
     decoder.reset();
-    decoded.clear();
+    pages.clear();
     records = std::move(plain);
     return *this;
 }
@@ -936,75 +993,70 @@ GlyphTable& GlyphTable::operator=(std::initializer_list<GLYPH> plain) { return *
 
 size_t GlyphTable::size() const { return decoder ? decoder->numGlyphs : records.size(); }
 
-const GLYPH& GlyphTable::operator[](size_t glyph) const {
-    ensure(glyph);
-    return records[glyph];
-}
+const GLYPH& GlyphTable::operator[](size_t glyph) const { return decoder ? ensure(glyph) : records[glyph]; }
 
-GLYPH& GlyphTable::operator[](size_t glyph) {
-    ensure(glyph);
-    return records[glyph];
-}
+GLYPH& GlyphTable::operator[](size_t glyph) { return decoder ? ensure(glyph) : records[glyph]; }
 
 void GlyphTable::push_back(const GLYPH& glyph) {
-    all();
-    decoder.reset();
-    decoded.clear();
+    if (decoder) {
+        std::vector<GLYPH> every(decoder->numGlyphs);
+        for (size_t g = 0; g < every.size(); ++g) every[g] = ensure(g);
+        *this = std::move(every);
+    }
     records.push_back(glyph);
-}
-
-const std::vector<GLYPH>& GlyphTable::all() const {
-    for (size_t g = 0; g < size(); ++g) ensure(g);
-    return records;
 }
 
 size_t GlyphTable::decodedCount() const {
     if (!decoder) return records.size();
-    return static_cast<size_t>(std::count(decoded.begin(), decoded.end(), uint8_t{1}));
+    size_t count = 0;
+    for (const auto& page : pages)
+        if (page) count += static_cast<size_t>(std::count(page->decoded.begin(), page->decoded.end(), uint8_t{1}));
+    return count;
 }
 
 std::vector<GLYPH> GlyphTable::decodeEveryGlyph() const { return decoder ? decodeAll(*decoder) : records; }
 
-void GlyphTable::ensure(size_t glyph) const {
-    if (!decoder || glyph >= decoder->numGlyphs) return;
-    GlyphDecoder& d = *decoder;
-    if (records.empty()) {
-        records.resize(d.numGlyphs);
-        decoded.assign(d.numGlyphs, 0);
+namespace {
+
+// The page slot of `glyph` in a table of `count` glyphs: the record and its decoded flag. The
+// list of pages is sized at the first lookup and the pages never move, so references to
+// records stay valid.
+GLYPH& slotOf(std::vector<std::unique_ptr<GlyphPage>>& pages, size_t count, size_t glyph, uint8_t*& decoded) {
+    if (pages.empty()) pages.resize((count + GLYPH_PAGE_SIZE - 1) / GLYPH_PAGE_SIZE);
+    std::unique_ptr<GlyphPage>& page = pages[glyph / GLYPH_PAGE_SIZE];
+    if (!page) page = std::make_unique<GlyphPage>();
+    decoded = &page->decoded[glyph % GLYPH_PAGE_SIZE];
+    return page->records[glyph % GLYPH_PAGE_SIZE];
+}
+
+// When the budget may refuse composites, as the whole-font pass meets them: that pass decides
+// every composite still waiting, and the components it decodes on the way (records already
+// decoded are simple glyphs or damaged composites, the same in both). `glyph` is the composite
+// being looked up, marked decoded already. No record moves, so references to records stay valid.
+void decideEveryComposite(const GlyphTable& table, size_t glyph) {
+    const GlyphDecoder& d = *table.decoder;
+    std::vector<uint32_t> decided;
+    std::vector<GLYPH> every = decodeComposites(d, decided);
+    for (size_t k = 0; k < decided.size(); ++k) {
+        uint8_t* decoded = nullptr;
+        GLYPH& record = slotOf(table.pages, d.numGlyphs, decided[k], decoded);
+        if (*decoded && decided[k] != glyph) continue;
+        record = std::move(every[k]);
+        *decoded = 1;
     }
-    if (decoded[glyph]) return;
-    decoded[glyph] = 1;
-    const auto g = static_cast<uint16_t>(glyph);
-    GLYPH& record = records[g];
-    CompositeDescription composite;
-    decodeGlyph(d, g, record, composite, d.scratch);
-    applyMetrics(d, g, record);
-    // A damaged composite keeps its header alone whatever the others are: it needs no census.
-    if (composite.kind != CompositeKind::READABLE) return;
-    if (!d.censusTaken) takeCensus(d);
-    if (d.budgetMayBind) {
-        // The budget may refuse composites, as the whole-font pass meets them: that pass decides
-        // every composite still waiting, and the components it decodes on the way (records
-        // already decoded are simple glyphs or damaged composites, the same in both). No record
-        // moves, so references to records stay valid.
-        std::vector<uint32_t> decided;
-        std::vector<GLYPH> every = decodeComposites(d, decided);
-        for (uint32_t k : decided) {
-            if (decoded[k] && k != glyph) continue;
-            records[k] = std::move(every[k]);
-            decoded[k] = 1;
-        }
-        return;
-    }
-    // A composite on its own: its components first (composites among them resolve the same way;
-    // their nesting height is below its own, so the recursion is at most as deep as the
-    // nesting bound), then the composite from their outlines.
+}
+
+// A composite on its own: its components first (composites among them resolve the same way;
+// their nesting height is below its own, so the recursion is at most as deep as the nesting
+// bound), then the composite from their outlines.
+void resolveOnItsOwn(const GlyphTable& table, uint16_t g, GLYPH& record) {
+    GlyphDecoder& d = *table.decoder;
     if (d.heights[g] == UNRESOLVABLE) {
         d.outcome[g] = OUTCOME_FAILED;
         return;
     }
-    const std::vector<Component>& components = d.composites.find(g)->second.components;
-    for (const Component& c : components) ensure(c.glyphIndex);
+    const std::vector<Component>& components = describedComposite(d, g).components;
+    for (const Component& c : components) table.ensure(c.glyphIndex);
     for (const Component& c : components) {
         if (d.heights[c.glyphIndex] != 0 && d.outcome[c.glyphIndex] != OUTCOME_RESOLVED) {
             d.outcome[g] = OUTCOME_FAILED;
@@ -1012,7 +1064,7 @@ void GlyphTable::ensure(size_t glyph) const {
         }
     }
     std::optional<Outline> whole = resolveComposite(
-        components, records,
+        components, table,
         [&d](uint16_t c) {
             const auto kept = d.outlines.find(c);
             return kept == d.outlines.end() ? nullptr : &kept->second;
@@ -1024,6 +1076,28 @@ void GlyphTable::ensure(size_t glyph) const {
     }
     d.outcome[g] = OUTCOME_RESOLVED;
     if (d.usedAsComponent[g]) d.outlines.emplace(g, std::move(*whole));
+}
+
+}  // namespace
+
+GLYPH& GlyphTable::ensure(size_t glyph) const {
+    GlyphDecoder& d = *decoder;
+    uint8_t* decoded = nullptr;
+    GLYPH& record = slotOf(pages, d.numGlyphs, glyph, decoded);
+    if (*decoded) return record;
+    *decoded = 1;
+    const auto g = static_cast<uint16_t>(glyph);
+    CompositeDescription composite;
+    decodeGlyph(d, g, record, composite, d.scratch);
+    applyMetrics(d, g, record);
+    // A damaged composite keeps its header alone whatever the others are: it needs no census.
+    if (composite.kind != CompositeKind::READABLE) return record;
+    if (!d.censusTaken) takeCensus(d);
+    if (d.budgetMayBind)
+        decideEveryComposite(*this, glyph);
+    else
+        resolveOnItsOwn(*this, g, record);
+    return record;
 }
 
 namespace {
@@ -1430,8 +1504,10 @@ void TTFont::processIndexToLocationTable() {
     // The entries that lie past the stored bytes all read as 0xFF bytes.
     glyphLocations.assign(entries, longOffsets ? 0xFFFFFFFF : uint32_t{0xFFFF} * 2);
     const uint64_t entrySize = longOffsets ? 4 : 2;
-    for (uint64_t i = 0; i < entries && offset + i * entrySize < heldSize(); ++i)
-        glyphLocations[i] = longOffsets ? loca.u32() : uint32_t{loca.u16()} * 2;
+    uint64_t stored = 0;
+    for (; stored < entries && offset + stored * entrySize < heldSize(); ++stored)
+        glyphLocations[stored] = longOffsets ? loca.u32() : uint32_t{loca.u16()} * 2;
+    storedLocations = static_cast<size_t>(stored);
     status = ERR_NONE;
 }
 
@@ -1535,7 +1611,8 @@ void TTFont::processGlyphDataTable() {
     // No glyph is decoded here: the decoder, completed with the metrics, decodes each one when
     // it is first asked for.
     auto decoder = std::make_unique<GlyphDecoder>();
-    decoder->locations = glyphLocations;
+    decoder->locations.assign(glyphLocations.begin(), glyphLocations.begin() + storedLocations);
+    if (storedLocations < glyphLocations.size()) decoder->unstoredLocation = glyphLocations.back();
     decoder->glyfOffset = offset;
     decoder->glyfLength = length;
     decoder->numGlyphs = numGlyphs;

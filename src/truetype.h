@@ -36,15 +36,36 @@ public:
 class HarfBuzzFont;
 class FileMapping;
 class GlyphDecoder;
+class GlyphPage;
 
 // The glyph records of a font. Records filled by hand or drawn through HarfBuzz are held as
 // they are; a font read by the reader itself decodes a glyph's record (outline, box and metrics)
-// the first time any accessor asks for it, so that opening a font costs nothing per glyph.
+// the first time any accessor asks for it, so that opening a font costs nothing per glyph. Its
+// records are kept in pages of consecutive glyphs, each allocated when one of its glyphs is
+// first looked up, so that a font claiming many glyphs costs only what is looked up.
 // Decoding happens behind const accessors: the records are a cache (single-threaded use).
 // A reference to a record stays valid while the table is not assigned or appended to.
 class GlyphTable {
 public:
-    GlyphTable() = default;
+    // Walks the records in glyph order, decoding each as it is reached.
+    class const_iterator {
+    public:
+        const_iterator(const GlyphTable* table, size_t glyph) : table_(table), glyph_(glyph) {}
+        const GLYPH& operator*() const { return (*table_)[glyph_]; }
+        const GLYPH* operator->() const { return &(*table_)[glyph_]; }
+        const_iterator& operator++() {
+            ++glyph_;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return glyph_ == other.glyph_; }
+        bool operator!=(const const_iterator& other) const { return glyph_ != other.glyph_; }
+
+    private:
+        const GlyphTable* table_;
+        size_t glyph_;
+    };
+
+    GlyphTable();
     GlyphTable(const GlyphTable& other);
     GlyphTable(GlyphTable&&) noexcept;
     GlyphTable& operator=(const GlyphTable& other);
@@ -59,25 +80,25 @@ public:
     GLYPH& operator[](size_t glyph);
     // Appends a record, after decoding every glyph still waiting.
     void push_back(const GLYPH& glyph);
-    // Every record, all decoded.
-    const std::vector<GLYPH>& all() const;
-    std::vector<GLYPH>::const_iterator begin() const { return all().begin(); }
-    std::vector<GLYPH>::const_iterator end() const { return all().end(); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
     // How many records have been decoded so far (all of them when none waits).
     size_t decodedCount() const;
     // The records as decoding every glyph of the font in one pass gives them, computed afresh
-    // without touching the cache (the same as all() for records not read by the reader itself).
+    // without touching the cache (the same as the records themselves for a table not read by
+    // the reader itself).
     std::vector<GLYPH> decodeEveryGlyph() const;
 
-    // The records; those of a font read by the reader itself are allocated at the first lookup.
-    mutable std::vector<GLYPH> records;
-    // Per record: whether it is decoded (empty while none is, or when none waits).
-    mutable std::vector<uint8_t> decoded;
+    // The records of a table filled by hand or drawn through HarfBuzz (empty while a decoder waits).
+    std::vector<GLYPH> records;
+    // The records of a font read by the reader itself: one page per run of consecutive glyphs,
+    // null until a glyph of it is looked up (the list itself is sized at the first lookup).
+    mutable std::vector<std::unique_ptr<GlyphPage>> pages;
     // The glyph data still to be decoded from; null when every record is final.
     mutable std::unique_ptr<GlyphDecoder> decoder;
 
-    // Decodes the record of `glyph` if it waits.
-    void ensure(size_t glyph) const;
+    // The record of `glyph` (below size()) in a table that has a decoder, decoded first if it waits.
+    GLYPH& ensure(size_t glyph) const;
 };
 
 class TTFont {
@@ -169,6 +190,8 @@ private:
     uint64_t fontDataSize = 0;
     // Where the face's offset table starts: 0, or the face's entry in a collection's header.
     uint64_t faceOffset = 0;
+    // How many of glyphLocations the loca step read from stored bytes; those after read as 0xFF.
+    size_t storedLocations = 0;
     // Whether a character-map subtable was kept (its copy may be empty when the font damaged it).
     bool charMapHeld = false;
 

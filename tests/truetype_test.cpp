@@ -1227,6 +1227,35 @@ TEST(LazyGlyphLookup, OpeningDecodesNoGlyph) {
     EXPECT_EQ(copy.NumContours(font.getGlyphIndex('C')), font.NumContours(font.getGlyphIndex('C')));
 }
 
+// A damaged font that claims 65535 glyphs and stores the locations of only its first few (its
+// loca runs past the end of the file, which reads as 0xFF bytes): looking a few glyphs up
+// allocates records near those glyphs alone, a record stays where it is while others are
+// decoded, and every glyph gets the record that the whole-font pass gives it.
+TEST(LazyGlyphLookup, AFontClaimingManyGlyphsCostsWhatIsLookedUp) {
+    FontBuilder b = compositeFont({compositeGlyph({offset(kQuad, 3, -4), scaled(kRing, -1, 0, 0, 0.5, 300, -200)}),
+                                   compositeGlyph({offset(kFirstComposite, 7, 7), offset(kQuad, 0, 0)})})
+                        .builder();
+    b.set("maxp", maxpTable(65535));
+    const auto loca = std::find_if(b.tables.begin(), b.tables.end(), [](const TableEntry& e) { return e.tag == "loca"; });
+    ASSERT_NE(loca, b.tables.end());
+    std::rotate(loca, loca + 1, b.tables.end());
+    b.tables.back().length = 65536 * 2;
+    const Bytes bytes = b.build();
+    TTFont font = loadMs(bytes);
+    ASSERT_EQ(font.status, ERR_NONE);
+    ASSERT_EQ(font.glyphs.size(), 65535u);
+    const GLYPH* quad = &font.glyphs[kQuad];
+    EXPECT_EQ(font.NumContours(kFirstComposite + 1), 4);
+    EXPECT_EQ(font.NumContours(65534), 0);
+    EXPECT_EQ(font.glyphs[65534].advanceWidth, 600 + kFirstComposite + 1);  // the last full metric
+    EXPECT_EQ(&font.glyphs[kQuad], quad);
+    EXPECT_EQ(font.glyphs.decodedCount(), 5u);
+    const size_t pages = static_cast<size_t>(
+        std::count_if(font.glyphs.pages.begin(), font.glyphs.pages.end(), [](const auto& page) { return page != nullptr; }));
+    EXPECT_EQ(pages, 2u);
+    expectLazyMatchesEager(bytes);
+}
+
 // Every glyph of real fonts, looked up one at a time, against the whole-font pass: from the
 // mapped file, and from an image whose glyph data is damaged at seeded random places.
 struct LazyFontCase {
