@@ -1,66 +1,37 @@
 #include "lib3mf_library.h"
 
-#include <dlfcn.h>
+#include "shared_library.h"
 
 namespace {
 
-// Sets `entry` to the library's function `name`; false when the library has none.
-template <class Function>
-bool find(void* handle, const char* name, Function& entry, std::string& problem) {
-    dlerror();
-    void* address = dlsym(handle, name);
-    if (address == nullptr) {
-        const char* reason = dlerror();
-        problem = reason != nullptr ? reason : std::string(name) + " is null";
-        return false;
-    }
-    // POSIX guarantees that a function's address from dlsym converts to its pointer type.
-    entry = reinterpret_cast<Function>(address);
-    return true;
+void findModel(EntryFinder& f, Lib3mfLibrary::Model& model) {
+    f.find("lib3mf_createmodel", model.create);
+    f.find("lib3mf_model_setunit", model.setUnit);
+    f.find("lib3mf_model_setbuilduuidutf8", model.setBuildUuid);
+    f.find("lib3mf_model_querywriter", model.queryWriter);
 }
 
-bool findModel(void* handle, Lib3mfLibrary::Model& model, std::string& problem) {
-    return find(handle, "lib3mf_createmodel", model.create, problem) &&
-           find(handle, "lib3mf_model_setunit", model.setUnit, problem) &&
-           find(handle, "lib3mf_model_setbuilduuidutf8", model.setBuildUuid, problem) &&
-           find(handle, "lib3mf_model_querywriter", model.queryWriter, problem);
+void findObjects(EntryFinder& f, Lib3mfLibrary::Objects& objects) {
+    f.find("lib3mf_model_addmeshobject", objects.add);
+    f.find("lib3mf_object_setnameutf8", objects.setName);
+    f.find("lib3mf_object_setuuidutf8", objects.setUuid);
+    f.find("lib3mf_meshobject_setgeometry", objects.setGeometry);
 }
 
-bool findObjects(void* handle, Lib3mfLibrary::Objects& objects, std::string& problem) {
-    return find(handle, "lib3mf_model_addmeshobject", objects.add, problem) &&
-           find(handle, "lib3mf_object_setnameutf8", objects.setName, problem) &&
-           find(handle, "lib3mf_object_setuuidutf8", objects.setUuid, problem) &&
-           find(handle, "lib3mf_meshobject_setgeometry", objects.setGeometry, problem);
-}
-
-bool findAll(void* handle, Lib3mfLibrary& l, std::string& problem) {
-    return findModel(handle, l.model, problem) && findObjects(handle, l.objects, problem) &&
-           find(handle, "lib3mf_model_addbuilditem", l.items.add, problem) &&
-           find(handle, "lib3mf_builditem_setuuidutf8", l.items.setUuid, problem) &&
-           find(handle, "lib3mf_writer_getstreamsize", l.writer.getStreamSize, problem) &&
-           find(handle, "lib3mf_writer_writetobuffer", l.writer.writeToBuffer, problem) &&
-           find(handle, "lib3mf_release", l.release, problem);
+void findAll(EntryFinder& f, Lib3mfLibrary& l) {
+    findModel(f, l.model);
+    findObjects(f, l.objects);
+    f.find("lib3mf_model_addbuilditem", l.items.add);
+    f.find("lib3mf_builditem_setuuidutf8", l.items.setUuid);
+    f.find("lib3mf_writer_getstreamsize", l.writer.getStreamSize);
+    f.find("lib3mf_writer_writetobuffer", l.writer.writeToBuffer);
+    f.find("lib3mf_release", l.release);
 }
 
 }  // namespace
 
 bool LoadLib3mf(const char* fileName, Lib3mfLibrary& library, std::string& problem) {
-    dlerror();
-    void* handle = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* reason = dlerror();
-        problem = reason != nullptr ? reason : std::string(fileName) + " cannot be loaded";
-        return false;
-    }
-    Lib3mfLibrary found;
-    if (!findAll(handle, found, problem)) {
-        dlclose(handle);
-        return false;
-    }
-    // The handle is never closed: the functions stay valid for the rest of the run, and a
-    // library unloaded before exit would leave the leak checker without its symbols.
-    library = found;
-    return true;
+    return LoadSharedLibrary(fileName, findAll, library, problem);
 }
 
 const Lib3mfLibrary* SystemLib3mf(std::string& problem) {

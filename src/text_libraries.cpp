@@ -1,45 +1,22 @@
 #include "text_libraries.h"
 
-#include <dlfcn.h>
-
 #include <iostream>
 #include <type_traits>
 
+#include "shared_library.h"
+
 namespace {
 
-// What the dynamic loader reported last, or `fallback` when it reported nothing.
-std::string loaderError(const std::string& fallback) {
-    const char* reason = dlerror();
-    return reason != nullptr ? reason : fallback;
+template <class Declared, class Function>
+void findChecked(EntryFinder& finder, const char* name, Function& entry) {
+    static_assert(std::is_same<Declared, Function>::value, "the entry's type is not its function's");
+    finder.find(name, entry);
 }
-
-// Looks entry points up in an open library; the first one missing is the reason kept, and every
-// later look-up is skipped.
-class EntryFinder {
-public:
-    explicit EntryFinder(void* library) : handle(library) {}
-
-    template <class Declared, class Function>
-    void find(const char* name, Function& entry) {
-        static_assert(std::is_same<Declared, Function>::value, "the entry's type is not its function's");
-        if (!problem.empty()) return;
-        dlerror();
-        void* address = dlsym(handle, name);
-        if (address == nullptr) {
-            problem = loaderError(std::string(name) + " is null");
-            return;
-        }
-        // POSIX guarantees that a function's address from dlsym converts to its pointer type.
-        entry = reinterpret_cast<Function>(address);
-    }
-
-    void* handle;
-    std::string problem;
-};
 
 // Finds `function` of the library as `member`, whose type must be the function's own. The
 // function is only named in unevaluated context, so the program keeps no reference to it.
-#define FIND_ENTRY(finder, member, function) (finder).find<decltype(&::function)>(#function, member)
+#define FIND_ENTRY(finder, member, function) \
+    findChecked<decltype(&::function)>(finder, #function, member)
 
 void findHarfBuzzFonts(EntryFinder& f, HarfBuzzLibrary& l) {
     FIND_ENTRY(f, l.blobs.createFromFile, hb_blob_create_from_file_or_fail);
@@ -129,32 +106,6 @@ void findFriBidi(EntryFinder& f, FriBidiLibrary& l) {
 
 #undef FIND_ENTRY
 
-// Opens `fileName` and fills a table of its entry points with `findAll`; the table is only
-// handed over when every entry point was found.
-template <class Library>
-bool load(const char* fileName, void (*findAll)(EntryFinder&, Library&), Library& library,
-          std::string& problem) {
-    dlerror();
-    void* handle = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        problem = loaderError(std::string(fileName) + " cannot be loaded");
-        return false;
-    }
-    EntryFinder finder(handle);
-    Library found;
-    findAll(finder, found);
-    if (!finder.problem.empty()) {
-        problem = finder.problem;
-        dlclose(handle);
-        return false;
-    }
-    // The handle is never closed: the functions stay valid for the rest of the run, and a
-    // library unloaded before exit would leave the leak checker without its symbols.
-    library = found;
-    problem.clear();
-    return true;
-}
-
 // A library of the program as its first use left it: loaded, or the reason it is not.
 template <class Library>
 class SystemLibrary {
@@ -181,15 +132,15 @@ const SystemLibrary<HarfBuzzLibrary>& harfBuzz() {
 }  // namespace
 
 bool LoadHarfBuzz(const char* fileName, HarfBuzzLibrary& library, std::string& problem) {
-    return load(fileName, findHarfBuzz, library, problem);
+    return LoadSharedLibrary(fileName, findHarfBuzz, library, problem);
 }
 
 bool LoadFontconfig(const char* fileName, FontconfigLibrary& library, std::string& problem) {
-    return load(fileName, findFontconfig, library, problem);
+    return LoadSharedLibrary(fileName, findFontconfig, library, problem);
 }
 
 bool LoadFriBidi(const char* fileName, FriBidiLibrary& library, std::string& problem) {
-    return load(fileName, findFriBidi, library, problem);
+    return LoadSharedLibrary(fileName, findFriBidi, library, problem);
 }
 
 const HarfBuzzLibrary* SystemHarfBuzz(std::string& problem) { return harfBuzz().get(problem); }
